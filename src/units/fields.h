@@ -1,0 +1,45 @@
+// Field forms of the formatted records: integer Iw, fixed Fw.d, general Gw.d
+// and the nine-digit real of a free-format record.
+//
+// Every form appends to a caller's string and never allocates beyond it.
+// Values are formatted from their exact binary value, correctly rounded
+// (ties to even), so a float passed as a double prints exactly as the float.
+// A negative value that rounds to zero keeps its sign ("-0.000").
+// NaN and infinities print as "NaN", "Inf", "-Inf" right-aligned when they
+// fit and as asterisks otherwise. A number that does not fit its field fills
+// the whole field with asterisks. The decimal point is always '.'.
+#pragma once
+
+#include <string>
+
+// Integer in w columns, right-aligned, minus sign before a negative value.
+void put_i(std::string& s, long long v, int w);
+
+// Fixed notation, d decimals, in w columns. The 0 before the point of a
+// magnitude below 1 is left out when only that makes the value fit
+// (F4.3 of 0.5 is ".500").
+void put_f(std::string& s, double v, int w, int d);
+
+// General notation with d significant digits. With v the value rounded to
+// d digits: when v is 0 or 0.1 <= |v| < 10^d, fixed notation in w - 4
+// columns with d - k decimals (k digits before the point) followed by 4
+// blanks (G14.2 of 3.14159 is "       3.1    "); otherwise the exponent form
+// 0.ddddE+xx in w columns (G12.4 of 0.000012345 is "  0.1235E-04"). An
+// exponent of three digits drops the E: "0.1000-119".
+void put_g(std::string& s, double v, int w, int d);
+
+// Real item of a free-format record: nine significant digits, fixed notation
+// when the rounded magnitude is in [0.1, 1e9) (0.5 is "0.500000000", 12.5 is
+// "12.5000000"), exponent form d.ddddddddE+xx otherwise (0 is
+// "0.00000000E+00"). No padding.
+void put_real(std::string& s, float v);
+
+// Fill w columns with blanks or with asterisks.
+void put_blanks(std::string& s, int w);
+void put_stars(std::string& s, int w);
+
+// Convenience forms that return the field, for tests and one-off texts.
+std::string form_i(long long v, int w);
+std::string form_f(double v, int w, int d);
+std::string form_g(double v, int w, int d);
+std::string form_real(float v);
