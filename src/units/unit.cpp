@@ -119,7 +119,13 @@ void Unit::end_record() {
     buf_.clear();
     return;
   }
-  if (console_ || buf_.size() >= kFlushAt) flush();
+  if (console_) {
+    // A console that refuses text has nowhere to report it; the files are
+    // what the program's result depends on.
+    write_out();
+  } else if (buf_.size() >= kFlushAt) {
+    flush();
+  }
 }
 
 std::string Unit::refused() const {
@@ -138,7 +144,13 @@ bool Unit::write_out() {
 }
 
 void Unit::flush() {
-  if (!write_out()) throw Stop{1, refused()};
+  if (write_out()) return;
+  // Detach the file so that the stop does not report it a second time.
+  std::string message = refused();
+  if (owned_) owned_->close();
+  sink_ = nullptr;
+  owned_.reset();
+  throw Stop{1, message};
 }
 
 void Unit::close() {

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need when this machine lacks it:
+# a C++ compiler, CMake, GoogleTest, and gfortran (the tests compare the
+# record field forms with its edit descriptors).
+set -euo pipefail
+missing=()
+command -v g++ >/dev/null || missing+=(g++)
+command -v cmake >/dev/null || missing+=(cmake)
+command -v gfortran >/dev/null || missing+=(gfortran)
+[ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" </dev/null

@@ -1,0 +1,44 @@
+// Block reader of the control file (see block.h).
+#include "control/block.h"
+
+#include "units/stop.h"
+
+namespace {
+
+// Columns of a control line that are read; the rest of a longer line is ignored.
+constexpr std::size_t kLineColumns = 80;
+// Columns of a line echoed after the missing-marker message.
+constexpr std::size_t kEchoColumns = 70;
+
+[[noreturn]] void fail(std::initializer_list<Unit*> units, std::string_view text) {
+  for (Unit* u : units) u->free().a(text);
+  throw Stop{1, ""};
+}
+
+}  // namespace
+
+void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<Unit*> units,
+               std::string_view what) {
+  buf.clear();
+  std::string line;
+  for (int k = 1; k <= limit; ++k) {
+    if (!cnl.getline(line)) {
+      fail(units, "End of file on quintrel.cnl: the " + std::string(what) + " is incomplete");
+    }
+    if (line.size() > kLineColumns) line.resize(kLineColumns);
+    if (line.find('#') != std::string::npos) return;
+    std::size_t star = line.find('*');
+    if (star == std::string::npos) {
+      std::string echo = line.substr(0, kEchoColumns);
+      echo.resize(kEchoColumns, ' ');
+      for (Unit* u : units) u->free().a("Place comment marker * after parameters on quintrel.cnl");
+      for (Unit* u : units) u->line(echo);
+      throw Stop{1, ""};
+    }
+    if (buf.size() + star > kControlBuffer) {
+      fail(units, "The parameter text of the " + std::string(what) + " exceeds " +
+                      std::to_string(kControlBuffer) + " characters");
+    }
+    buf.append(line, 0, star);
+  }
+}

@@ -1,0 +1,28 @@
+// Block reader of the control file quintrel.cnl.
+//
+// A block is at most `limit` lines (7 for the program block, 17 for a run
+// block). A line holding "#" in its first 80 columns ends the block and
+// contributes nothing; every other line must hold the comment marker "*",
+// and the characters before the first "*" are appended to the control
+// buffer, with nothing in between. Only the first 80 characters of a line
+// count; a carriage return that ends a line is not part of it.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "units/platform.h"
+#include "units/unit.h"
+
+// Capacity of the control buffer of one block, in characters.
+constexpr std::size_t kControlBuffer = 700;
+
+// Reads the next block of `cnl` into `buf` (cleared first).
+// `units` receive the missing-marker message and the 70-column echo of the
+// line, record by record in the order given. `what` names the block in the
+// messages of the two mended failures: the end of the file inside the block
+// and a parameter text longer than the buffer, both written to `units`.
+// Every failure writes its messages and throws Stop.
+void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<Unit*> units,
+               std::string_view what);

@@ -1,0 +1,349 @@
+// Reading, validating and announcing the specification of one run.
+#include "control/runspec.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <new>
+#include <string_view>
+
+#include "control/block.h"
+#include "control/charead.h"
+#include "control/numread.h"
+#include "control/rnumread.h"
+#include "units/stop.h"
+
+namespace {
+
+// Lines of a run block.
+constexpr int kRunBlockLines = 17;
+// Largest AR or MA order of a simulated model.
+constexpr int kMaxOrder = 20;
+// Largest lag of the AR fit.
+constexpr int kMaxFitLag = 100;
+// Characters of a text value kept for the keyword tests.
+constexpr std::size_t kValueText = 20;
+// The model marker is looked for in the 7 characters that end 5 positions
+// before the lag value: when the value follows "=" directly, the 7
+// characters just before the keyword "lag".
+constexpr int kMarkerFrom = 11;
+constexpr int kMarkerTo = 5;
+constexpr int kNstart = 50;
+
+constexpr std::string_view kSep = "= ";
+
+struct Fragment {
+  std::string_view text;
+  char code;
+  std::string_view name;
+};
+// Searched in this order over the whole parameter text; the first present decides.
+constexpr Fragment kInnovations[] = {
+    {"gauss", 'g', "gaussian"},
+    {"aile", 'd', "double tailed exponential"},
+    {"exp", 'e', "exponential"},
+    {"unif", 'u', "uniform"},
+    {"log", 'l', "log normal"},
+};
+
+bool has(std::string_view text, std::string_view what) {
+  return text.find(what) != std::string_view::npos;
+}
+
+std::string first20(const std::string& value) { return value.substr(0, kValueText); }
+
+// Free-format message to the report, then the console; then stop.
+[[noreturn]] void stop_free(Io& io, std::string_view text) {
+  io.u3.free().a(text);
+  io.u6.free().a(text);
+  throw Stop{1, ""};
+}
+
+// Message of an empty record and one text record, report then console.
+[[noreturn]] void stop_after_empty(Io& io, std::string_view report, std::string_view console) {
+  for (auto [u, t] : {std::pair{&io.u3, report}, std::pair{&io.u6, console}}) {
+    u->empty();
+    u->line(t);
+  }
+  throw Stop{1, ""};
+}
+
+// "Max magnitude of the root ", value, " <= 0" and its kin: an empty record,
+// 2 blanks, text, fixed 7.3, text; console first, then the report.
+[[noreturn]] void stop_bound(Io& io, std::string_view text, float v, std::string_view tail) {
+  for (Unit* u : {&io.u6, &io.u3}) {
+    u->empty();
+    u->rec().x(2).a(text).f(v, 7, 3).a(tail);
+  }
+  throw Stop{1, ""};
+}
+
+void read_innovations(Io& io, RunSpec& rs, const std::string& buf, const std::string& model) {
+  for (const Fragment& f : kInnovations) {
+    if (has(buf, f.text)) {
+      rs.innov = f.code;
+      rs.innov_name = std::string(f.name);
+      rs.innov_name.resize(25, ' ');
+      return;
+    }
+  }
+  io.u3.free().a("Model control letter is incorrect ").a(model);
+  throw Stop{1, ""};
+}
+
+void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0, lag = 0;
+  numread("lag", buf, kSep, pos, ier, io.u3, lag);
+  if (ier != 0) {
+    for (Unit* u : {&io.u3, &io.u6}) {
+      u->empty();
+      u->line("Error in reading lag value for AR Or MA model");
+      u->empty();
+    }
+    throw Stop{1, ""};
+  }
+  // Positions pos - 11 … pos - 5 (1-based); those before the text do not exist.
+  int from = std::max(1, pos - kMarkerFrom);
+  int to = pos - kMarkerTo;
+  std::string_view window;
+  if (to >= from) window = std::string_view(buf).substr(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1));
+  if (has(window, "AR") || has(window, "ar")) {
+    rs.p = lag;
+  } else if (has(window, "MA") || has(window, "ma")) {
+    rs.q = lag;
+  } else {
+    stop_free(io, "The characters AR or ar or MA or ma are missing in the Quintrel.cnl");
+  }
+  if (lag < 0) {
+    // A negative order would size the model's arrays from it.
+    io.u3.free().a("Lag ").i(lag).a(" for the AR or MA model is negative");
+    io.u6.free().a("Lag ").i(lag).a(" for the AR or MA model is negative");
+    throw Stop{1, ""};
+  }
+  for (auto [order, text] : {std::pair{rs.p, "Lag p for AR(p) > 20 "}, std::pair{rs.q, "Lag q for MA(q) > 20 "}}) {
+    if (order > kMaxOrder) {
+      for (Unit* u : {&io.u3, &io.u6}) {
+        u->empty();
+        u->rec().x(2).a(text).i(order, 3);
+      }
+      throw Stop{1, ""};
+    }
+  }
+}
+
+void read_trend(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0;
+  std::string value;
+  charead("type", buf, kSep, pos, ier, io.u3, value);
+  if (ier != 0) {
+    stop_after_empty(io, "       Error in reading the trend model in quintrel.cnl",
+                     "       Error in reading the trend model in quintrel.cnl");
+  }
+  std::string v = first20(value);
+  rs.trend = '\0';
+  if (has(v, "no")) rs.trend = 'n';
+  if (has(v, "urve")) rs.trend = 't';
+  if (has(v, "stoch")) rs.trend = 's';
+  if (rs.trend == 's' && rs.p == 0) {
+    for (auto [u, t] : {std::pair{&io.u3, "Set a positive lag for the AR(p) in the stochasttic trend p = "},
+                        std::pair{&io.u6, "Set a positive lag for the AR(p) in the stochastiic trend p = "}}) {
+      u->empty();
+      u->rec().x(2).a(t).i(rs.p, 1);
+    }
+    throw Stop{1, ""};
+  }
+}
+
+void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0;
+  std::string value;
+  rs.fitlag = 0;
+  charead("fit", buf, kSep, pos, ier, io.u3, value);
+  if (ier != 0) return;  // no fit setting: no AR fit
+  std::string v = first20(value);
+  numread("R", v, "()", pos, ier, io.u3, rs.fitlag);
+  if (ier != 0) numread("r", v, "()", pos, ier, io.u3, rs.fitlag);
+  if (ier != 0) {
+    // A fit setting whose lag cannot be read is a mistake, not a request
+    // for no fit.
+    std::string trimmed = v.substr(0, v.find_last_not_of(' ') + 1);
+    stop_free(io, "Error in reading the lag of the AR fit from fit=" + trimmed + ", write it as AR(3)");
+  }
+  if (rs.fitlag > kMaxFitLag) {
+    for (Unit* u : {&io.u3, &io.u6}) {
+      u->empty();
+      u->rec().i(rs.fitlag, 3).a(" > 100. Use a smaller lag value");
+    }
+    throw Stop{1, ""};
+  }
+}
+
+void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0;
+  rnumread("nitude", buf, kSep, pos, ier, io.u3, rs.rmag);
+  if (ier != 0) stop_free(io, "Error in reading root magnitude");
+  if (rs.rmag <= 0) stop_bound(io, "Max magnitude of the root ", rs.rmag, " <= 0");
+  if (rs.rmag > 1 && rs.p > 0) stop_bound(io, "Magnitude of 1st AR root ", rs.rmag, " > 1.0");
+  rnumread("quency", buf, kSep, pos, ier, io.u3, rs.rfreq);
+  if (ier != 0) stop_free(io, "Error in reading root frequency");
+  if (rs.rfreq <= 0) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " <= 0");
+  if (rs.rfreq > 0.5f) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " > 0.5");
+}
+
+void read_sig(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0;
+  rnumread("dev", buf, kSep, pos, ier, io.u3, rs.sig);
+  if (ier != 0) stop_free(io, "Error in reading the innovation standard deviation (std dev=)");
+  if (rs.sig < 0) {
+    io.u3.free().a("sig for e(t)").r(rs.sig).a(" < 0");
+    io.u6.free().a("sig for e(t)").r(rs.sig).a(" < 0");
+    throw Stop{1, ""};
+  }
+}
+
+void read_detrend(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0;
+  std::string value;
+  rs.detrend = 'n';
+  rs.ndiff = 0;
+  charead("etrend", buf, kSep, pos, ier, io.u3, value);
+  if (ier != 0) return;
+  std::string v = first20(value);
+  if (has(v, "urve")) rs.detrend = 'd';
+  if (has(v, "rst")) rs.ndiff = 1;
+  if (has(v, "ond")) rs.ndiff = 2;
+  if (rs.detrend == 'd' && rs.ndiff > 0) {
+    for (Unit* u : {&io.u3, &io.u6}) {
+      u->line(" You can not detrend the data using both an OLS fit & differencing");
+      u->empty();
+    }
+    throw Stop{1, ""};
+  }
+}
+
+void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
+  int pos = 0, ier = 0;
+  rs.icept = rs.slope = rs.quad = 0;
+  if (rs.trend == 't') {
+    rnumread("rcept", buf, kSep, pos, ier, io.u3, rs.icept);
+    if (ier != 0) stop_after_empty(io, " You must set the intercept for the trend", " You must set the intercept for the trend");
+    rnumread("lope", buf, kSep, pos, ier, io.u3, rs.slope);
+    if (ier != 0) stop_after_empty(io, " You must set the linear slope of the trend", " You must set the linear slope of the trend");
+    rnumread("adratic", buf, kSep, pos, ier, io.u3, rs.quad);
+    if (ier != 0) {
+      stop_after_empty(io, "       You must set the quadratic slope of the trend",
+                       " You must set the quadratic slope of the trend");
+    }
+  } else if (rs.trend == 's') {
+    rnumread("rift", buf, kSep, pos, ier, io.u3, rs.slope);
+    if (ier != 0) stop_after_empty(io, " You must set the drift of the stochastic trend", " You must set the drift of the stochastic trend");
+  }
+}
+
+void write_model_header(Io& io, const RunSpec& rs) {
+  Unit& u = io.u3;
+  auto trend_lines = [&](const char* head, int order) {
+    u.rec().x(7).a(head).i(order, 2).a(") Model");
+    u.empty();
+    u.rec().x(5).a("Intercept = ").f(rs.icept, 7, 2).x(2).a("Linear Trend Coefficient = ").f(rs.slope, 7, 3);
+    u.rec().x(7).a("Quadratic Slope Coefficient = ").f(rs.quad, 7, 3);
+    u.empty();
+  };
+  if (rs.trend == 't' && rs.p > 0) {
+    trend_lines("Trend plus AR(", rs.p);
+  } else if (rs.trend == 't' && rs.q > 0) {
+    trend_lines("Trend plus MA(", rs.q);
+  } else if (rs.trend == 's' && rs.p > 0) {
+    u.rec().x(7).a("Stochastic Trend AR(").i(rs.p, 2).a(") with a Drift = ").f(rs.slope, 7, 2);
+    u.empty();
+  } else if (rs.trend == 'n' && rs.p > 0) {
+    u.rec().x(7).a("AR(").i(rs.p, 2).a(") Model with no Trend");
+    u.empty();
+  } else if (rs.trend == 'n' && rs.q > 0) {
+    u.rec().x(7).a("MA(").i(rs.q, 2).a(") Model with no Trend");
+    u.empty();
+  }
+}
+
+}  // namespace
+
+int RunSpec::ndraw() const { return std::max(ntotal, n + nstart + q); }
+
+int burnin(float rmag) {
+  const float floor_mag = 0.9f;   // magnitudes below 0.9 burn in as 0.9
+  const float shift = 0.00001f;   // keeps the logarithm away from 0 at rmag = 1
+  const float decay = 4.0f;       // decay to 10^-4
+  float lg = static_cast<float>(std::log10(static_cast<double>(std::max(floor_mag, rmag) - shift)));
+  float quotient = -decay / lg;
+  if (!std::isfinite(quotient) || quotient <= 0) return 0;
+  return static_cast<int>(std::lround(quotient));
+}
+
+void runspec(Io& io, RunSpec& rs) {
+  std::string buf;
+  readblock(*io.cnl, kRunBlockLines, buf, {&io.u3}, "run block of run " + std::to_string(rs.run));
+
+  int pos = 0, ier = 0;
+  numread("size", buf, kSep, pos, ier, io.u3, rs.n);
+  if (ier != 0) stop_free(io, "Error in reading sample size");
+  if (rs.n < 1) {
+    io.u3.free().a("Sample size ").i(rs.n).a(" < 1");
+    io.u6.free().a("Sample size ").i(rs.n).a(" < 1");
+    throw Stop{1, ""};
+  }
+
+  std::string model;
+  charead("model", buf, kSep, pos, ier, io.u3, model);
+  if (ier != 0) stop_free(io, "Error in reading model type");
+  model = first20(model);
+
+  read_innovations(io, rs, buf, model);
+  rs.p = rs.q = 0;
+  read_lag(io, rs, buf);
+  read_trend(io, rs, buf);
+  read_fitlag(io, rs, buf);
+  read_roots(io, rs, buf);
+  read_sig(io, rs, buf);
+  read_detrend(io, rs, buf);
+  read_trend_coefficients(io, rs, buf);
+  write_model_header(io, rs);
+
+  if (rs.trend != 'n' && rs.trend != 't' && rs.trend != 's') {
+    std::string_view letter(&rs.trend, 1);
+    io.u3.free().a("Model switch ").a(letter).a(" is incorrect");
+    io.u6.free().a("Model switch ").a(letter).a(" is incorrect");
+    throw Stop{1, ""};
+  }
+
+  io.u3.rec().x(2).a("Lag for AR fit = ").i(rs.fitlag, 6).x(2).a("AR fit p-value threshold").f(rs.pthresh, 7, 4);
+  io.u3.empty();
+
+  rs.nstart = kNstart;
+  rs.nburn = burnin(rs.rmag);
+  rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
+}
+
+void allocate(Io& io, const RunSpec& rs, Work& w) {
+  auto size = [](long long k) { return static_cast<size_t>(std::max(0LL, k)); };
+  const long long m = std::max(rs.fitlag, rs.order());
+  const long long fit = std::max(rs.fitlag, 0);
+  const long long nt = rs.ntotal;
+  try {
+    w.a.assign(size(m + 1), 0.0f);
+    w.x.assign(size(nt + 1), 0.0f);
+    w.s.assign(size(std::max(rs.p, 150)), 0.0f);
+    // Innovations of the moving average reach n + nstart + q - 1.
+    w.e.assign(size(std::max(nt + rs.n + 1, static_cast<long long>(rs.ndraw()) + 1)), 0.0f);
+    w.r.assign(size(nt + 1), 0.0f);
+    w.c.assign(size(m + 1), 0.0);
+    w.v.assign(size(fit * fit), 0.0);
+    w.in.assign(size(m + 1), 0);
+    w.mag.assign(size(rs.order()), 0.0);
+    w.freq.assign(size(rs.order()), 0.0);
+    w.root.assign(size(rs.order()), {});
+  } catch (const std::bad_alloc&) {
+    w = Work{};
+    io.u3.free().a("Unable to allocate work space for arrays");
+    throw Stop{1, ""};
+  }
+}

@@ -1,0 +1,64 @@
+// The forecast stage (see forecast.h).
+#include "reports/forecast.h"
+
+#include <vector>
+
+#include "synthesis/argen.h"
+#include "synthesis/trend.h"
+
+namespace {
+
+// Forecasts f(1 … k) of the recursion with coefficients c(1 … order) in the
+// generator's sign, from the last `order` values of y(1 … n).
+std::vector<float> recursion(const RunSpec& rs, const Work& w, std::span<const float> c, float mu, Unit& report) {
+  const int order = static_cast<int>(c.size()), n = rs.n, k = rs.nstart;
+  // argen with sig 0 runs order + k steps after the start values.
+  std::vector<float> start(static_cast<size_t>(2 * order + k), 0.0f);
+  for (int i = 0; i < order; ++i) {
+    int t = n - order + 1 + i;  // 1-based time of start value i
+    start[i] = t >= 1 ? w.x[t - 1] : mu;
+  }
+  std::vector<float> f(static_cast<size_t>(k), 0.0f);
+  argen(f, std::span<const float>(), start, c, mu, order, n, rs.nburn, k, 0.0f, report);
+  return f;
+}
+
+}  // namespace
+
+void forecast(Io& io, const RunSpec& rs, Work& w, const Levels& lv, const Fit& fit) {
+  Unit& u = io.u4;
+  u.rec().x(10).a("x(t)").x(5).a("Forecast - True a").x(3).a("Forecast - a^");
+  const int n = rs.n;
+
+  if (rs.fmode == 'f') {
+    std::vector<float> ft = recursion(rs, w, std::span<const float>(w.a.data(), rs.p), fit.mu, io.u3);
+    // The fitted model in the generator's sign, zeros for the dropped lags.
+    const int M = fit.count > 0 ? w.in[fit.count - 1] : 0;
+    std::vector<float> b(static_cast<size_t>(M), 0.0f);
+    for (int j = 0; j < fit.count; ++j) b[w.in[j] - 1] = -static_cast<float>(w.c[j]);
+    std::vector<float> ff = recursion(rs, w, b, fit.mu, io.u3);
+
+    for (int k = 1; k <= rs.nstart; ++k) {
+      const int t = n + k;
+      const float y = w.x[t - 1];
+      if (rs.detrend == 'd') {
+        double T = static_cast<double>(fit.ticept) + fit.tb1 * trend_x1(t, n) + fit.tb2 * trend_x2(t, n);
+        u.rec().f(y, 15, 4).x(1).f(static_cast<float>(T + ft[k - 1]), 15, 4).x(1)
+            .f(static_cast<float>(T + ff[k - 1]), 15, 4).x(1);
+        continue;
+      }
+      if (rs.ndiff == 1) {
+        double G = static_cast<double>(lv.first) + static_cast<double>(t) * lv.dmean;
+        u.rec().f(y, 15, 4).x(1).f(static_cast<float>(G + ft[k - 1]), 15, 4).x(1)
+            .f(static_cast<float>(G + ff[k - 1]), 15, 4).x(1);
+      }
+      u.rec().f(y, 15, 4).x(1).f(ft[k - 1], 15, 4).x(1).f(ff[k - 1], 15, 4).x(1);
+    }
+  } else if (rs.fmode == 'w' && rs.ndiff == 1) {
+    for (int k = 1; k <= rs.nstart; ++k) {
+      double level = static_cast<double>(lv.xn) + static_cast<double>(k) * lv.dmean;
+      u.rec().f(w.x[n + k - 1], 15, 4).x(1).f(static_cast<float>(level), 15, 4).x(1);
+    }
+  }
+  u.close();
+}

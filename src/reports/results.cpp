@@ -1,0 +1,208 @@
+// The estimation stage of a run and its report records (see results.h).
+#include "reports/results.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <span>
+
+#include "estimation/far.h"
+#include "estimation/ols.h"
+#include "estimation/port.h"
+#include "estimation/stat.h"
+#include "reports/out.h"
+#include "synthesis/trend.h"
+#include "units/stop.h"
+
+namespace {
+
+// Number of trend regressors of the least-squares fit: linear and quadratic.
+constexpr int kTrendTerms = 2;
+// Exponent of the number of lags of the whiteness test, K = nint(m^0.4).
+constexpr float kPortExponent = 0.40000001f;
+
+struct Moments {
+  float mean = 0, sd = 0, skew = 0, kurt = 0, max = 0, min = 0;
+};
+
+Moments moments(int n, std::span<const float> x, Unit& u) {
+  Moments m;  // skewness and kurtosis stay 0 when the variance is 0
+  stat(n, x, m.mean, m.sd, m.skew, m.kurt, m.max, m.min, u);
+  return m;
+}
+
+// Fits the trend curve by least squares, writes its records and replaces
+// x(1 … n) by the residuals.
+void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit) {
+  const int n = rs.n;
+  std::span<float> X(w.e.data(), static_cast<size_t>(kTrendTerms) * n);
+  for (int t = 1; t <= n; ++t) {
+    X[t - 1] = static_cast<float>(trend_x1(t, n));
+    X[n + t - 1] = static_cast<float>(trend_x2(t, n));
+  }
+  std::array<double, kTrendTerms> b{};
+  std::array<double, kTrendTerms * kTrendTerms> V{};
+  float adjr2 = 0, icept = 0, s = 0;
+  int ier = 0;
+  ols(std::span<const float>(w.x.data(), n), X, b, V, std::span<float>(w.r.data(), n), adjr2, icept, s, n,
+      kTrendTerms, ier, io.u3);
+  if (ier > 0) {
+    io.u3.free().a("Error in ols ").i(ier);
+    throw Stop{1, ""};
+  }
+  Unit& u = io.u3;
+  u.rec().x(7).a("Adjusted R Square = ").f(adjr2, 7, 3).x(2).a("Standard Error of Detrended Data = ").f(s, 10, 3);
+  u.empty();
+  u.rec().x(7).a("Estimate of Intercept = ").f(icept, 9, 3);
+  u.empty();
+  const float truth[kTrendTerms] = {rs.slope, rs.quad};
+  for (int j = 0; j < kTrendTerms; ++j) {
+    float se = std::sqrt(static_cast<float>(V[j * kTrendTerms + j]));
+    float t = static_cast<float>(b[j]) / se;
+    u.rec().x(2).a("b(").i(j + 1, 2).a(") = ").f(truth[j], 7, 3).x(2).a("b^ = ").f(b[j], 7, 3).x(2)
+        .a("Std Error(b)) = ").g(se, 9, 3).x(2).a("t = ").f(t, 10, 3);
+  }
+  u.rec().x(1).c('-', 77);
+  fit.ticept = icept;
+  fit.tb1 = static_cast<float>(b[0]);
+  fit.tb2 = static_cast<float>(b[1]);
+  std::copy(w.r.begin(), w.r.begin() + n, w.x.begin());
+}
+
+// One line of the coefficient table; the widths of the true coefficient and
+// the estimate differ between the report (12.5) and the log (7.3).
+void coefficient_line(Unit& u, int lag, float truth, double phi, float se, int w, int d) {
+  float t = static_cast<float>(phi) / se;
+  u.rec().x(2).a("a(").i(lag, 2).a(") = ").f(truth, w, d).x(2).a("a^ = ").f(-phi, w, d).x(2)
+      .a("Std Error(a^) ").f(se, 9, 4).x(2).a("t= ").f(-t, 11, 2);
+}
+
+void fit_head(Unit& u, const RunSpec& rs, const Work& w, int count, float adjr2, float s) {
+  u.empty();
+  u.rec().x(17).a("AR(").i(count, 3).a(") parameters / t values");
+  u.empty();
+  u.rec().x(6).a("Adjusted R Square = ").f(adjr2, 5, 3).x(2).a("Std Error of AR Fit = ").g(s, 10, 3);
+  u.rec().x(7).a("p-Value Threshold for the Iterative AR Prewhitening Method = ").f(rs.pthresh, 5, 3);
+  u.empty();
+  u.rec().x(7).a("Estimates of the AR Coefficients and their Statistics");
+  u.rec().x(1).c('=', 57);
+  for (int j = 0; j < count; ++j) coefficient_line(u, w.in[j], w.a[w.in[j] - 1], w.c[j], w.s[j], 12, 5);
+}
+
+void root_section(Io& io, const RunSpec& rs, const Work& w, const Levels& lv, int count) {
+  Unit& u = io.u3;
+  if (rs.p > 1) {
+    u.rec().x(1).c('=', 57);
+    u.empty();
+    u.rec().x(7).a("True Amplitudes & Periods of the Roots of the AR Polynomial");
+    u.empty();
+    simulated_roots(w, rs.p, u);
+  }
+  u.rec().x(1).c('=', 57);
+  u.empty();
+  u.rec().x(7).a("Amplitudes & Periods of the Roots of the AR Polynomial");
+  u.rec().x(11).a("A real root is given a period = 0.");
+  out(std::span<const double>(w.c.data(), count), std::span<const int>(w.in.data(), count),
+      std::max(rs.fitlag, rs.p) + 1, count, u, &io.u6);
+  if (rs.trend == 's' && rs.ndiff > 0) {
+    u.rec().x(1).c('*', 77);
+    u.rec().x(7).a("Drift Estimate = ").f(lv.dmean, 10, 4);
+  }
+}
+
+void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
+  u.rec().x(1).c('=', 57);
+  u.empty();
+  if (rs.detrend == 'd') {
+    u.rec().x(7).a("Statistics for the detrended series");
+    u.empty();
+    u.rec().x(1).c('*', 57);
+    u.empty();
+  } else if (rs.ndiff > 0) {
+    u.rec().x(7).a("Statistics for the differenced series");
+    u.rec().x(1).c('*', 57);
+    u.empty();
+  } else {
+    u.rec().x(7).a("Statistics for the AR series");
+    u.rec().x(1).c('*', 57);
+  }
+  u.rec().x(7).a(" Mean = ").g(m.mean, 12, 4).x(2).a("Sig = ").g(m.sd, 12, 4);
+  u.empty();
+  u.rec().x(7).a(" Skewness = ").g(m.skew, 12, 3).x(2).a("Kurtosis = ").g(m.kurt, 14, 2);
+  u.empty();
+  u.rec().x(7).a(" Max =").g(m.max, 17, 5).x(2).a("Min =").g(m.min, 17, 5);
+  u.empty();
+  u.rec().x(1).c('=', 57);
+}
+
+// Statistics of the residuals e(L(count) + 1 … n) and the whiteness test.
+// The residuals before the largest retained lag are zero padding.
+void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int count) {
+  const int first = w.in[count - 1];
+  const int m = rs.n - first;
+  std::span<float> z(w.r.data() + first, static_cast<size_t>(m));
+  Moments rm = moments(m, z, u);
+  const float scale = 1.0f / rm.sd;
+  for (float& v : z) v = (v - rm.mean) * scale;
+  float pval = 1;
+  port(z, m, kPortExponent, pval, u);
+
+  u.empty();
+  u.rec().x(7).a("Whiteness test statistic p-value = ").f(pval, 7, 3);
+  u.empty();
+  u.rec().x(7).a("Statistics for the Residuals");
+  u.rec().x(1).c('*', 57);
+  u.empty();
+  u.rec().x(7).a(" Mean = ").g(rm.mean, 12, 4).x(2).a("Sig = ").g(rm.sd, 12, 4);
+  u.empty();
+  u.rec().x(7).a(" Skewness = ").g(rm.skew, 12, 3).x(2).a("Kurtosis = ").f(rm.kurt, 12, 2);
+  u.empty();
+  u.rec().x(7).a(" Max =").g(rm.max, 17, 5).x(2).a("Min =").g(rm.min, 17, 5);
+  u.empty();
+}
+
+void log_fit(Io& io, const RunSpec& rs, const Work& w, int count) {
+  Unit& log = io.u7;
+  for (int j = 0; j < count; ++j) coefficient_line(log, w.in[j], w.a[w.in[j] - 1], w.c[j], w.s[j], 7, 3);
+  out(std::span<const double>(w.c.data(), count), std::span<const int>(w.in.data(), count), rs.fitlag, count,
+      log, &io.u6);
+  log.rec().x(1).c('*', 57);
+  log.empty();
+}
+
+}  // namespace
+
+bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit) {
+  const int n = rs.n;
+  if (rs.detrend == 'd') detrend(io, rs, w, fit);
+  Moments sm = moments(n, std::span<const float>(w.x.data(), n), io.u3);
+  fit.mu = sm.mean;
+  fit.count = 0;
+  if (rs.fitlag <= 0) return true;
+
+  float adjr2 = 0, s = 0;
+  int count = 0, ier = 0;
+  far(std::span<const float>(w.x.data(), n), w.c, w.s, std::span<float>(w.r.data(), n), w.in, adjr2, s, n,
+      rs.fitlag, count, rs.pthresh, ier, io.u3);
+  if (ier != 0) {
+    // Every failure of the fit stops the run: none leaves a defined count.
+    io.u3.free().a("Error in subroutine far ier = ").i(ier);
+    throw Stop{1, ""};
+  }
+  if (count == 0) {
+    Unit& u = io.u3;
+    u.empty();
+    u.line(" No lag is significant after the iterative least squares AR fit is done");
+    u.empty();
+    u.rec().x(7).a("po = ").i(count, 1).x(2).a("Run = ").i(rs.run, 3);
+    u.empty();
+    return false;
+  }
+  fit.count = count;
+  fit_head(io.u3, rs, w, count, adjr2, s);
+  root_section(io, rs, w, lv, count);
+  series_statistics(io.u3, rs, sm);
+  residual_statistics(io.u3, rs, w, count);
+  if (rs.omode == 'r') log_fit(io, rs, w, count);
+  return true;
+}
