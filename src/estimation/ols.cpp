@@ -1,0 +1,119 @@
+// Least-squares fit with an intercept (see ols.h).
+#include "estimation/ols.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
+
+#include "estimation/dcholdc.h"
+#include "estimation/dcholsl.h"
+#include "estimation/dinverse.h"
+
+namespace {
+
+// 1/6 as the single-precision constant of the trend curve (0.16666667).
+constexpr float kSixth = 0.16666667f;
+
+std::size_t col(int j, int n) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n); }
+
+}  // namespace
+
+void trendx(int t, int n, float& x1, float& x2) {
+  const double u = static_cast<double>(t) / n;
+  x1 = static_cast<float>(u - (0.5 - 1.0 / (2.0 * n)));
+  x2 = static_cast<float>(u * u - u + kSixth);
+}
+
+void cva(std::span<const float> y, std::span<const float> X, std::span<double> V,
+         std::span<float> xbar, std::span<double> g, int n, int p, double& ybar, double& syy) {
+  double sy = 0.0, syy_raw = 0.0;
+  for (int k = 0; k < n; ++k) {
+    sy += y[k];
+    syy_raw += static_cast<double>(y[k]) * y[k];
+  }
+  ybar = sy / n;
+  syy = syy_raw - n * ybar * ybar;
+  const double rn = 1.0 / n;
+  for (int j = 0; j < p; ++j) {
+    double sx = 0.0;
+    for (int k = 0; k < n; ++k) sx += X[col(j, n) + k];
+    xbar[j] = static_cast<float>(sx * rn);
+  }
+  for (int j = 0; j < p; ++j) {
+    for (int i = 0; i <= j; ++i) {
+      double sum = 0.0;
+      for (int k = 0; k < n; ++k)
+        sum += (static_cast<double>(X[col(i, n) + k]) - xbar[i]) *
+               (static_cast<double>(X[col(j, n) + k]) - xbar[j]);
+      V[col(j, p) + i] = sum;
+    }
+  }
+  for (int i = 0; i < p; ++i) {
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k)
+      sum += (y[k] - ybar) * (static_cast<double>(X[col(i, n) + k]) - xbar[i]);
+    g[i] = sum;
+  }
+}
+
+void ls(std::span<const float> y, std::span<const float> X, std::span<double> b,
+        std::span<double> V, std::span<float> e, std::span<float> xbar, std::span<double> g,
+        std::span<double> diag, int n, int p, float& adjr2, float& icept, float& s, int& ier,
+        Unit& u) {
+  double ybar = 0.0, syy = 0.0;
+  cva(y, X, V, xbar, g, n, p, ybar, syy);
+  dcholdc(V, p, diag, ier);
+  if (ier != 0) {
+    u.free().a("DCHOLDC failed, A is not positive definite");
+    ier = 1;
+    return;
+  }
+  dcholsl(V, p, diag, g, b);
+  dinverse(V, p, diag);
+
+  double sse = 0.0;
+  for (int k = 0; k < n; ++k) {
+    double r = y[k] - ybar;
+    for (int j = 0; j < p; ++j) r -= (static_cast<double>(X[col(j, n) + k]) - xbar[j]) * b[j];
+    e[k] = static_cast<float>(r);
+    sse += r * r;
+  }
+  s = std::sqrt(static_cast<float>(sse) / static_cast<float>(n - p));
+
+  icept = static_cast<float>(ybar);
+  for (int j = 0; j < p; ++j) icept -= xbar[j] * static_cast<float>(b[j]);
+
+  const float r2 = 1.0f - static_cast<float>(sse / syy);
+  adjr2 = r2 - (1.0f - r2) * static_cast<float>(p) / static_cast<float>(n - p - 1);
+
+  // s² is formed in single precision, as s itself is.
+  const double s2 = s * s;
+  for (std::size_t k = 0; k < col(p, p); ++k) V[k] *= s2;
+}
+
+void ols(std::span<const float> y, std::span<const float> X, std::span<double> b,
+         std::span<double> V, std::span<float> e, float& adjr2, float& icept, float& s, int n,
+         int p, int& ier, Unit& u) {
+  if (p < 1) {
+    u.free().a("p in OLS(p) ").i(p).a(" < 1");
+    ier = 2;
+    return;
+  }
+  if (p > n / 2) {
+    u.free().a("p in OLS(p) ").i(p).a(" > n/2 ").i(n / 2).a(" n = ").i(n);
+    ier = 3;
+    return;
+  }
+  const std::size_t np = static_cast<std::size_t>(p);
+  std::unique_ptr<float[]> xbar(new (std::nothrow) float[np]);
+  std::unique_ptr<double[]> g(new (std::nothrow) double[np]);
+  std::unique_ptr<double[]> diag(new (std::nothrow) double[np]);
+  if (!xbar || !g || !diag) {
+    u.free().a("Unable to allocate work space for work array in ols");
+    ier = 4;
+    return;
+  }
+  ls(y, X, b, V, e, {xbar.get(), np}, {g.get(), np}, {diag.get(), np}, n, p, adjr2, icept, s, ier,
+     u);
+}
