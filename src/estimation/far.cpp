@@ -1,0 +1,224 @@
+// Iterative AR fit (see far.h).
+#include "estimation/far.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "estimation/cdchi.h"
+#include "estimation/dcholdc.h"
+#include "estimation/dcholsl.h"
+#include "estimation/dinverse.h"
+
+namespace {
+
+// Independent partial sums in the inner products: they let the compiler
+// keep several vector accumulators busy without reordering a single sum.
+constexpr int kLanes = 8;
+
+// Largest work space far asks for. The equations take p² doubles; the
+// orders met are at most 100 (80 KB). On systems that overcommit memory a
+// huge request can appear to succeed and kill the process when touched, so
+// anything above 4 GiB is refused and reported instead.
+constexpr std::size_t kMaxWorkBytes = std::size_t{1} << 32;
+
+std::size_t idx(int i, int j, int ld) {
+  return static_cast<std::size_t>(j) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(i);
+}
+
+// Σ a[i]·b[i] for i < len.
+double dot(const double* a, const double* b, std::size_t len) {
+  double s[kLanes] = {};
+  std::size_t i = 0;
+  for (; i + kLanes <= len; i += kLanes)
+    for (int l = 0; l < kLanes; ++l) s[l] += a[i + l] * b[i + l];
+  double tail = 0.0;
+  for (; i < len; ++i) tail += a[i] * b[i];
+  double sum = 0.0;
+  for (int l = 0; l < kLanes; ++l) sum += s[l];
+  return sum + tail;
+}
+
+double mean_of(std::span<const float> x, int n) {
+  double s[kLanes] = {};
+  const std::size_t len = static_cast<std::size_t>(n);
+  std::size_t i = 0;
+  for (; i + kLanes <= len; i += kLanes)
+    for (int l = 0; l < kLanes; ++l) s[l] += x[i + l];
+  double sum = 0.0;
+  for (; i < len; ++i) sum += x[i];
+  for (int l = 0; l < kLanes; ++l) sum += s[l];
+  return sum / n;
+}
+
+// w[i] = x[i] − m in double, the deviation every sum is built from.
+void demean(const float* x, std::size_t len, double m, double* w) {
+  for (std::size_t i = 0; i < len; ++i) w[i] = static_cast<double>(x[i]) - m;
+}
+
+// Residuals for t = L[np−1] … n−1 (0-based) into e, chunk by chunk, with
+// s1 = Σ r and s2 = Σ r² of the unrounded residuals r; e before the first
+// residual is set to 0.
+void residuals(std::span<const float> x, std::span<const double> phi, std::span<const int> L,
+               int np, int n, double m, std::span<double> work, std::span<float> e, double& s1,
+               double& s2) {
+  const int lmax = L[np - 1];
+  double* w = work.data();  // kFarTile + lmax deviations
+  // A local chunk of accumulators: the compiler can see that it overlaps no
+  // deviation it reads, and so vectorise the update without run-time checks.
+  double r[kFarTile];
+  s1 = 0.0;
+  s2 = 0.0;
+  for (int t0 = lmax; t0 < n; t0 += kFarTile) {
+    const std::size_t len = static_cast<std::size_t>(std::min(n, t0 + kFarTile) - t0);
+    demean(x.data() + (t0 - lmax), len + lmax, m, w);
+    std::copy_n(w + lmax, len, r);
+    for (int j = 0; j < np; ++j) {
+      const double f = phi[j];
+      const double* src = w + (lmax - L[j]);
+      std::size_t i = 0;
+      for (; i + kLanes <= len; i += kLanes)
+        for (int l = 0; l < kLanes; ++l) r[i + l] -= f * src[i + l];
+      for (; i < len; ++i) r[i] -= f * src[i];
+    }
+    for (std::size_t i = 0; i < len; ++i) {
+      e[t0 + i] = static_cast<float>(r[i]);
+      s1 += r[i];
+      s2 += r[i] * r[i];
+    }
+  }
+  std::fill_n(e.begin(), lmax, 0.0f);
+}
+
+// The lag test: keeps L[j] when P(|Z| < |t|) > 1 − alpha; returns count.
+int significant(std::span<const double> a, std::span<const double> phi, std::span<float> se,
+                std::span<int> L, int np, float s, float alpha, Unit& u) {
+  const double level = 1.0 - static_cast<double>(alpha);
+  int count = 0;
+  for (int j = 0; j < np; ++j) {
+    se[j] = s * static_cast<float>(std::sqrt(a[idx(j, j, np)]));
+    const float t = static_cast<float>(phi[j]) / se[j];
+    const float t2 = t * t;
+    // Stays NaN, and so fails, should cdchi leave it untouched.
+    float prob = std::numeric_limits<float>::quiet_NaN();
+    cdchi(t2, 1.0f, prob, u);
+    if (static_cast<double>(prob) > level) L[count++] = L[j];
+  }
+  return count;
+}
+
+}  // namespace
+
+std::size_t farwork(int p) { return static_cast<std::size_t>(kFarTile) + static_cast<std::size_t>(p); }
+
+void cr(std::span<const float> x, std::span<double> a, std::span<double> rhs,
+        std::span<double> c, std::span<double> work, double& m, double& c0, int n, int p) {
+  m = mean_of(x, n);
+  c0 = 0.0;
+  std::fill_n(c.begin(), p, 0.0);
+  double* w = work.data();
+  // Each chunk of lag origins t0 … t1−1 needs the deviations up to t1 + p;
+  // every lag's sum is then a contiguous inner product over the chunk.
+  for (int t0 = 0; t0 < n; t0 += kFarTile) {
+    const int t1 = std::min(n, t0 + kFarTile);
+    const int hi = std::min(n, t1 + p);
+    demean(x.data() + t0, static_cast<std::size_t>(hi - t0), m, w);
+    c0 += dot(w, w, static_cast<std::size_t>(t1 - t0));
+    for (int k = 1; k <= p; ++k) {
+      const int end = std::min(t1, n - k);
+      if (end > t0) c[k - 1] += dot(w, w + k, static_cast<std::size_t>(end - t0));
+    }
+  }
+  for (int j = 0; j < p; ++j) {
+    rhs[j] = c[j];
+    a[idx(j, j, p)] = c0;
+    for (int i = 0; i < j; ++i) a[idx(i, j, p)] = c[j - i - 1];
+  }
+}
+
+void reduce(std::span<double> a, std::span<double> rhs, std::span<const double> c, double c0,
+            int count, std::span<const int> L) {
+  for (int j = 0; j < count; ++j) {
+    rhs[j] = c[L[j] - 1];
+    a[idx(j, j, count)] = c0;
+    for (int i = 0; i < j; ++i) a[idx(i, j, count)] = c[L[j] - L[i] - 1];
+  }
+}
+
+void ar(std::span<const float> x, std::span<double> phi, std::span<float> se,
+        std::span<float> e, std::span<double> a, std::span<double> rhs, std::span<double> diag,
+        std::span<const double> c, std::span<double> work, int n, double m, double c0,
+        float& adjr2, float& s, float alpha, int& ier, std::span<int> L, int np, int& count,
+        Unit& u) {
+  dcholdc(a, np, diag, ier);
+  if (ier != 0) {
+    u.free().a("DCHOLDC failed, A is not positive definite");
+    u.free().a("pi = ").i(np);
+    return;
+  }
+  dcholsl(a, np, diag, rhs, phi);
+
+  double s1 = 0.0, s2 = 0.0;
+  residuals(x, phi, L, np, n, m, work, e, s1, s2);
+  // n − np values enter the residual mean, also when L[np−1] exceeds np.
+  const double nres = n - np;
+  const double ebar = s1 / nres;
+  const double sse = s2 - nres * ebar * ebar;
+  const float r2 = 1.0f - static_cast<float>(sse / c0);
+  adjr2 = r2 - (1.0f - r2) * static_cast<float>(np - 1) / static_cast<float>(n - np);
+  s = static_cast<float>(std::sqrt(sse / (n - np - 1)));
+
+  dinverse(a, np, diag);
+  count = significant(a, phi, se, L, np, s, alpha, u);
+  if (count > 0 && count < np) reduce(a, rhs, c, c0, count, L);
+}
+
+void far(std::span<const float> x, std::span<double> phi, std::span<float> se,
+         std::span<float> e, std::span<int> L, float& adjr2, float& s, int n, int p, int& count,
+         float alpha, int& ier, Unit& u) {
+  ier = 0;
+  if (p < 1) {
+    u.free().a("p in AR(p) ").i(p).a(" < 1");
+    ier = 2;
+    return;
+  }
+  if (p > n / 2) {
+    u.free().a("p in AR(p) ").i(p).a(" > n/2 ").i(n / 2).a(" n = ").i(n);
+    ier = 3;
+    return;
+  }
+  // Equations, right-hand side, Cholesky diagonal, autocovariances, series
+  // work space: one block for the whole call.
+  const std::size_t pp = static_cast<std::size_t>(p);
+  const std::size_t need = pp * pp + 3 * pp + farwork(p);
+  std::unique_ptr<double[]> block;
+  if (need <= kMaxWorkBytes / sizeof(double)) block.reset(new (std::nothrow) double[need]);
+  if (!block) {
+    u.free().a("Unable to allocate work space for arrays in far");
+    ier = 4;
+    return;
+  }
+  std::span<double> all(block.get(), need);
+  std::span<double> a = all.subspan(0, pp * pp);
+  std::span<double> rhs = all.subspan(pp * pp, pp);
+  std::span<double> diag = all.subspan(pp * pp + pp, pp);
+  std::span<double> c = all.subspan(pp * pp + 2 * pp, pp);
+  std::span<double> work = all.subspan(pp * pp + 3 * pp);
+
+  double m = 0.0, c0 = 0.0;
+  cr(x, a, rhs, c, work, m, c0, n, p);
+  for (int i = 0; i < p; ++i) {
+    phi[i] = 0.0;
+    L[i] = i + 1;
+  }
+  // Every pass that goes on drops at least one lag, so p passes suffice.
+  int np = p;
+  for (int pass = 0; pass < p; ++pass) {
+    ar(x, phi, se, e, a, rhs, diag, c, work, n, m, c0, adjr2, s, alpha, ier, L, np, count, u);
+    if (ier != 0) return;
+    if (count == np || count == 0) return;
+    np = count;
+  }
+}
