@@ -21,7 +21,8 @@ inline constexpr std::uint64_t kL90randSeed = 1234567;
 //   'd' Laplace with scale 1/sqrt(2)             mean 0, variance 1
 //   's' 10 times a uniform with probability 0.01, else 0 (sparse spikes)
 //   'r' nothing is drawn, x is left as it is
-// Values are single precision; the arithmetic behind each is double.
+// Values are single precision; logarithms, square roots and exponentials
+// behind them are taken in double and rounded once.
 // With reseed == 'y' the generator is first reseeded with kL90randSeed (this
 // happens before the code is checked); any other flag draws from the
 // generator's current state.

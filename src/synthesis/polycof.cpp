@@ -70,7 +70,7 @@ void polycof(std::span<const cplx> root, int m, std::span<float> a, Unit& u) {
 void layout(int m, float rmag, float rfreq, std::span<double> mag, std::span<double> freq,
             std::span<cplx> root, std::span<float> a, Unit& u) {
   if (m <= 0) return;
-  const std::size_t size = static_cast<std::size_t>(m);
+  [[maybe_unused]] const std::size_t size = static_cast<std::size_t>(m);
   assert(mag.size() >= size && freq.size() >= size && a.size() >= size);
   if (m == 1) {
     a[0] = -rmag;
