@@ -1,0 +1,29 @@
+// number: the digit-string conversion of the control-file value readers.
+#pragma once
+
+#include <string_view>
+
+// Converts the first `count` characters of `digits` to an integer:
+//     value = sum over i = 1 .. count of (code(digits(i)) - code('0')) * 10^(count - i).
+// No character is rejected: each one adds its code minus 48, so a '+' counts
+// as -5 and a '.' as -2 (the readers rely on this; "+12" becomes -488).
+// Only a count from 1 to 7 converts (7 characters keep the sum within 32
+// bits whatever the codes are); any other count, or a `digits` shorter than
+// `count`, leaves `value` unchanged.
+void number(std::string_view digits, int count, int& value);
+
+// Steps shared by the value readers charead, numread and rnumread. Positions
+// of the callers are 1-based; the indexes below are 0-based offsets into
+// `text`, and an offset at or past text.size() holds no character.
+
+// Locates a setting's value: sets `ier` to 0, finds the first occurrence of
+// `key` (trailing blanks dropped) in `text` and the first assignment mark
+// sep[0] at or after the key's first character. Returns true with `start`
+// the offset right after the mark. Key not found: ier = 1, `pos` untouched.
+// No mark: ier = 2, pos = 0. `sep` holds two characters (mark, terminator).
+bool locate_value(std::string_view key, std::string_view text, std::string_view sep, int& pos,
+            int& ier, size_t& start);
+
+// Moves `start` past at most two blanks, then past a '-' ; returns the sign
+// (-1 after a '-', +1 otherwise: a '+' is not a sign but a digit).
+int value_sign(std::string_view text, size_t& start);
