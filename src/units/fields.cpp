@@ -10,53 +10,55 @@
 
 namespace {
 
-// Longest digit string any form needs: a double printed in fixed notation
-// with up to 40 decimals stays well below this.
+// Longest digit string any form needs: the largest double has 309 digits
+// before the point, so fixed notation with up to 40 decimals fits.
 constexpr int kDigitBuffer = 400;
+// The fixed branch of G leaves the 4 columns of an exponent blank.
+constexpr int kExponentColumns = 4;
+// Significant digits of a free-format real.
+constexpr int kFreeDigits = 9;
 
-void pad_right_aligned(std::string& s, std::string_view body, int w) {
-  if (static_cast<int>(body.size()) > w) {
-    put_stars(s, w);
-    return;
-  }
-  s.append(static_cast<size_t>(w) - body.size(), ' ');
-  s.append(body);
+// Appends sign and digits right-aligned in w columns and returns true, or
+// appends nothing and returns false when they do not fit. The 0 of "0.ddd"
+// is left out when only that makes the number fit; a "0." with no digit
+// after the point keeps it, as the field's only digit.
+bool put_number(std::string& s, bool neg, std::string_view digits, int w) {
+  if (digits.size() > 2 && digits[0] == '0' && digits[1] == '.' &&
+      static_cast<int>(digits.size()) + neg > w)
+    digits.remove_prefix(1);
+  int total = static_cast<int>(digits.size()) + neg;
+  if (digits.empty() || total > w) return false;
+  s.append(static_cast<size_t>(w - total), ' ');
+  if (neg) s.push_back('-');
+  s.append(digits);
+  return true;
+}
+
+void put_number_or_stars(std::string& s, bool neg, std::string_view digits, int w) {
+  if (!put_number(s, neg, digits, w)) put_stars(s, w);
 }
 
 // NaN and infinities print as words; returns false for a finite value.
 bool put_nonfinite(std::string& s, double v, int w) {
   if (std::isnan(v)) {
-    pad_right_aligned(s, "NaN", w);
+    put_number_or_stars(s, false, "NaN", w);
     return true;
   }
   if (std::isinf(v)) {
-    pad_right_aligned(s, v < 0 ? "-Inf" : "Inf", w);
+    put_number_or_stars(s, v < 0, "Inf", w);
     return true;
   }
   return false;
 }
 
-// |v| in fixed notation with d decimals, correctly rounded; returns the length.
-int fixed_digits(char* buf, double a, int d) {
-  auto r = std::to_chars(buf, buf + kDigitBuffer, a, std::chars_format::fixed, d);
-  int len = static_cast<int>(r.ptr - buf);
-  if (d == 0) buf[len++] = '.';  // Fortran keeps the point of F w.0
-  return len;
-}
-
-// Sign, then the digits; the leading "0" of "0.ddd" goes only when it alone
-// keeps the field from fitting.
-void put_signed_fixed(std::string& s, bool neg, const char* digits, int len, int w) {
-  int start = 0;
-  if (len >= 2 && digits[0] == '0' && digits[1] == '.' && len + (neg ? 1 : 0) > w) start = 1;
-  int total = len - start + (neg ? 1 : 0);
-  if (total > w) {
-    put_stars(s, w);
-    return;
-  }
-  s.append(static_cast<size_t>(w - total), ' ');
-  if (neg) s.push_back('-');
-  s.append(digits + start, static_cast<size_t>(len - start));
+// |v| in fixed notation with d decimals, correctly rounded, into buf; the
+// point stays when d is 0 ("2."). Empty when the digits would not fit the
+// buffer (a field that wide is never asked for).
+std::string_view fixed_digits(char* buf, double a, int d) {
+  auto r = std::to_chars(buf, buf + kDigitBuffer - 1, a, std::chars_format::fixed, d);
+  if (r.ec != std::errc{}) return {};
+  if (d == 0) *r.ptr++ = '.';
+  return {buf, static_cast<size_t>(r.ptr - buf)};
 }
 
 // Decimal exponent X of |v| rounded to nd significant digits, so that the
@@ -68,9 +70,20 @@ int round_significant(double a, int nd, char* mant) {
   int k = 0;
   for (const char* c = buf; c < e; ++c)
     if (*c != '.') mant[k++] = *c;
-  return std::atoi(e + 1);
+  // The exponent ends at r.ptr: the buffer holds no terminating zero.
+  const char* x = e + 1;
+  if (*x == '+') ++x;
+  int ex = 0;
+  std::from_chars(x, r.ptr, ex);
+  return ex;
 }
 
+// Fixed notation is chosen when the value rounded to nd significant digits,
+// m.mmm x 10^x, lies in [0.1, 10^nd): G12.4 of 0.099995 rounds to 0.1000
+// and is fixed, of 9999.5 rounds to 10000 and takes the exponent form.
+bool fixed_range(int x, int nd) { return x >= -1 && x <= nd - 1; }
+
+// Exponent of 0.ddd form: "E+05"; three digits drop the E: "-119".
 void put_exponent(std::string& s, int ex) {
   int ax = std::abs(ex);
   if (ax <= 99) s.push_back('E');
@@ -94,36 +107,30 @@ void put_stars(std::string& s, int w) {
 void put_i(std::string& s, long long v, int w) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  pad_right_aligned(s, std::string_view(buf, static_cast<size_t>(r.ptr - buf)), w);
+  put_number_or_stars(s, false, std::string_view(buf, static_cast<size_t>(r.ptr - buf)), w);
 }
 
 void put_f(std::string& s, double v, int w, int d) {
   if (put_nonfinite(s, v, w)) return;
   char buf[kDigitBuffer];
-  int len = fixed_digits(buf, std::fabs(v), d);
-  put_signed_fixed(s, std::signbit(v), buf, len, w);
+  put_number_or_stars(s, std::signbit(v), fixed_digits(buf, std::fabs(v), d), w);
 }
 
 void put_g(std::string& s, double v, int w, int d) {
   if (put_nonfinite(s, v, w)) return;
   bool neg = std::signbit(v);
   double a = std::fabs(v);
-  char buf[kDigitBuffer];
-  if (a == 0) {
-    // Zero takes the fixed branch with d - 1 decimals.
-    int len = fixed_digits(buf, 0.0, d - 1);
-    put_signed_fixed(s, neg, buf, len, w - 4);
-    put_blanks(s, 4);
-    return;
-  }
   char mant[64];
-  int x = round_significant(a, d, mant);
-  // Fixed branch when the rounded value lies in [0.1, 10^d): 10^-1 <= m.mmm x 10^x.
-  if (x >= -1 && x <= d - 1) {
+  // Zero takes the fixed branch with d - 1 decimals, as if it had one digit
+  // before the point.
+  int x = a == 0 ? 0 : round_significant(a, d, mant);
+  if (a == 0 || fixed_range(x, d)) {
     int k = x + 1;  // digits before the point; 0 when the value is below 1
-    int len = fixed_digits(buf, a, d - k);
-    put_signed_fixed(s, neg, buf, len, w - 4);
-    put_blanks(s, 4);
+    char buf[kDigitBuffer];
+    if (put_number(s, neg, fixed_digits(buf, a, d - k), w - kExponentColumns))
+      put_blanks(s, kExponentColumns);
+    else
+      put_stars(s, w);
     return;
   }
   std::string body;
@@ -131,7 +138,7 @@ void put_g(std::string& s, double v, int w, int d) {
   body += "0.";
   body.append(mant, static_cast<size_t>(d));
   put_exponent(body, x + 1);
-  put_signed_fixed(s, neg, body.data(), static_cast<int>(body.size()), w);
+  put_number_or_stars(s, neg, body, w);
 }
 
 void put_real(std::string& s, float f) {
@@ -144,20 +151,18 @@ void put_real(std::string& s, float f) {
     s += v < 0 ? "-Inf" : "Inf";
     return;
   }
-  constexpr int kDigits = 9;
   if (std::signbit(v)) s.push_back('-');
   double a = std::fabs(v);
   char buf[kDigitBuffer];
   if (a != 0) {
     char mant[64];
-    int x = round_significant(a, kDigits, mant);
-    if (x >= -1 && x <= kDigits - 1) {
-      auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, kDigits - 1 - x);
-      s.append(buf, r.ptr);
+    int x = round_significant(a, kFreeDigits, mant);
+    if (fixed_range(x, kFreeDigits)) {
+      s.append(fixed_digits(buf, a, kFreeDigits - 1 - x));
       return;
     }
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kDigits - 1);
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kFreeDigits - 1);
   char* e = static_cast<char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)));
   s.append(buf, e);
   s.push_back('E');

@@ -15,23 +15,26 @@
 // Integer in w columns, right-aligned, minus sign before a negative value.
 void put_i(std::string& s, long long v, int w);
 
-// Fixed notation, d decimals, in w columns. The 0 before the point of a
-// magnitude below 1 is left out when only that makes the value fit
-// (F4.3 of 0.5 is ".500").
+// Fixed notation, d decimals (0 to 40), in w columns. The 0 before the
+// point of a magnitude below 1 is left out when only that makes the value
+// fit (F4.3 of 0.5 is ".500"), except when it is the only digit (F1.0 of 0.4
+// is "*"). With d = 0 the point stays ("2.").
 void put_f(std::string& s, double v, int w, int d);
 
-// General notation with d significant digits. With v the value rounded to
-// d digits: when v is 0 or 0.1 <= |v| < 10^d, fixed notation in w - 4
-// columns with d - k decimals (k digits before the point) followed by 4
-// blanks (G14.2 of 3.14159 is "       3.1    "); otherwise the exponent form
-// 0.ddddE+xx in w columns (G12.4 of 0.000012345 is "  0.1235E-04"). An
+// General notation with d significant digits (1 to 40). With v the value
+// rounded to d digits: when v is 0 or 0.1 <= |v| < 10^d, fixed notation in
+// w - 4 columns with d - k decimals (k digits before the point; a zero takes
+// d - 1) followed by 4 blanks (G14.2 of 3.14159 is "       3.1    "), the
+// whole field starred when that does not fit; otherwise the exponent form
+// 0.ddddE+xx in w columns (G12.4 of 0.0000123451 is "  0.1235E-04"; the
+// double nearest 0.000012345 lies below the tie and prints 0.1234E-04). An
 // exponent of three digits drops the E: "0.1000-119".
 void put_g(std::string& s, double v, int w, int d);
 
 // Real item of a free-format record: nine significant digits, fixed notation
 // when the rounded magnitude is in [0.1, 1e9) (0.5 is "0.500000000", 12.5 is
-// "12.5000000"), exponent form d.ddddddddE+xx otherwise (0 is
-// "0.00000000E+00"). No padding.
+// "12.5000000", 999999936 is "999999936."), exponent form d.ddddddddE+xx
+// otherwise (0 is "0.00000000E+00"). No padding.
 void put_real(std::string& s, float v);
 
 // Fill w columns with blanks or with asterisks.
