@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 
 #include "units/fields.h"
 #include "units/stop.h"
@@ -10,10 +11,22 @@
 namespace {
 // Width of a stored label such as the noise model's name.
 constexpr size_t kLabelWidth = 25;
+
+// Ends the record of a writer that goes out of scope. While an exception
+// unwinds the stack (a refused write of an earlier record, or a failure
+// while the fields were computed) the record is only closed in the buffer
+// and goes out with the next flush: a second refused write thrown from a
+// destructor now would end the program through std::terminate.
+void end_in_destructor(Unit& u) {
+  if (std::uncaught_exceptions() > 0)
+    u.buffer().push_back('\n');
+  else
+    u.end_record();
+}
 }  // namespace
 
 Rec::Rec(Unit& u) : u_(u) {}
-Rec::~Rec() noexcept(false) { u_.end_record(); }
+Rec::~Rec() noexcept(false) { end_in_destructor(u_); }
 
 Rec& Rec::x(int n) {
   put_blanks(u_.buffer(), n);
@@ -48,7 +61,7 @@ Rec& Rec::label(std::string_view text) {
 }
 
 Free::Free(Unit& u) : u_(u) { u_.buffer().push_back(' '); }
-Free::~Free() noexcept(false) { u_.end_record(); }
+Free::~Free() noexcept(false) { end_in_destructor(u_); }
 
 void Free::before_number() {
   if (after_text_) u_.buffer().push_back(' ');
@@ -74,7 +87,9 @@ Free& Free::r(float v) {
 
 Groups::Groups(Unit& u, int limit) : u_(u), limit_(limit) {}
 Groups::~Groups() noexcept(false) {
-  if (!ended_) end();
+  if (ended_) return;
+  ended_ = true;
+  end_in_destructor(u_);
 }
 std::string& Groups::next() {
   if (in_record_ == limit_) {

@@ -1,0 +1,271 @@
+// Tests of the output units and their record writers: fixed-layout records,
+// free-format records, group lists, buffering, and refused writes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "units/stop.h"
+#include "units/system_platform.h"
+#include "units/unit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps what is written in a string of the test's; refuses every write
+// when `refuse` is set, with `why` as the system's reason.
+class TextSink : public Sink {
+ public:
+  explicit TextSink(std::string& out, bool refuse = false, std::string why = {})
+      : out_(out), refuse_(refuse), why_(std::move(why)) {}
+  bool write(std::string_view t) override {
+    if (refuse_) return false;
+    out_.append(t);
+    return true;
+  }
+  bool flush() override { return !refuse_; }
+  bool close() override { return !refuse_; }
+  std::string error() const override { return why_; }
+
+ private:
+  std::string& out_;
+  bool refuse_;
+  std::string why_;
+};
+
+// A console unit: every record reaches the text at once.
+struct ConsoleUnit {
+  ConsoleUnit() { u.attach(sink, "standard output"); }
+  std::string text;
+  TextSink sink{text};
+  Unit u;
+};
+
+TEST(Rec, FieldsLeftToRight) {
+  ConsoleUnit c;
+  c.u.rec().x(2).a("N = ").i(200, 9).x(2).a("Max Root Magnitude = ").f(0.95, 9, 3);
+  c.u.rec().x(7).a(" Mean = ").g(0.000012345, 12, 4).x(2).a("Sig = ").g(123.456, 12, 4);
+  c.u.rec().c('-', 5).i(1000, 3).f(-0.0001, 6, 3);
+  EXPECT_EQ(c.text,
+            "  N =       200  Max Root Magnitude =     0.950\n"
+            "        Mean =   0.1234E-04  Sig =    123.5    \n"
+            "-----***-0.000\n");
+}
+
+TEST(Rec, LabelIsPaddedOrCutTo25) {
+  ConsoleUnit c;
+  c.u.rec().label("gaussian").a("|");
+  c.u.rec().label("double tailed exponential").a("|");
+  c.u.rec().label("a label of thirty characters.").a("|");
+  c.u.rec().label("").a("|");
+  EXPECT_EQ(c.text,
+            "gaussian                 |\n"
+            "double tailed exponential|\n"
+            "a label of thirty charact|\n"
+            "                         |\n");
+}
+
+TEST(Unit, EmptyRecordAndLine) {
+  ConsoleUnit c;
+  c.u.empty();
+  c.u.line("  text as it is  ");
+  c.u.empty();
+  EXPECT_EQ(c.text, "\n  text as it is  \n\n");
+}
+
+TEST(Free, LeadingBlankAndBlanksBeforeNumbers) {
+  ConsoleUnit c;
+  c.u.free().a("Error in ols ").i(3);                    // blank before a number after text
+  c.u.free().a("sig for e(t)").r(-0.5f).a(" < 0");      // none between number and text
+  c.u.free().a("p ").i(51).a(" ARGEN > 50");
+  c.u.free().i(-7);                                     // a number first: the leading blank only
+  c.u.free().a("Variance ").r(0.0f).a(" in STAT = 0 & is set = -1");
+  c.u.free().a("t value threshold ").r(12.5f).a(" out of bounds");
+  c.u.free().a("text, trailing blanks kept  ").a("|");
+  c.u.free();                                           // an empty free-format record
+  EXPECT_EQ(c.text,
+            " Error in ols  3\n"
+            " sig for e(t) -0.500000000 < 0\n"
+            " p  51 ARGEN > 50\n"
+            " -7\n"
+            " Variance  0.00000000E+00 in STAT = 0 & is set = -1\n"
+            " t value threshold  12.5000000 out of bounds\n"
+            " text, trailing blanks kept  |\n"
+            " \n");
+}
+
+// Group list: k = 1 … count groups " a( k)=" with a limit of 3 per record.
+std::string group_list(int count, int limit, bool call_end) {
+  ConsoleUnit c;
+  {
+    Groups g(c.u, limit);
+    for (int k = 1; k <= count; ++k) g.next().append(" a(").append(std::to_string(k)).append(")");
+    if (call_end) g.end();
+  }
+  return c.text;
+}
+
+TEST(Groups, LimitBreaksRecords) {
+  struct Row {
+    int count, limit;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {0, 3, "\n"},                                        // empty list: one empty record
+      {1, 3, " a(1)\n"},
+      {3, 3, " a(1) a(2) a(3)\n"},                         // full record: no empty one after it
+      {7, 3, " a(1) a(2) a(3)\n a(4) a(5) a(6)\n a(7)\n"},
+      {2, 1, " a(1)\n a(2)\n"},
+  };
+  for (const Row& r : rows) {
+    for (bool call_end : {true, false}) {
+      SCOPED_TRACE(std::to_string(r.count) + " groups, limit " + std::to_string(r.limit) +
+                   (call_end ? ", end()" : ", ended by the destructor"));
+      EXPECT_EQ(group_list(r.count, r.limit, call_end), r.expected);
+    }
+  }
+}
+
+TEST(Unit, FileUnitKeepsRecordsUntilFlush) {
+  std::string text;
+  Unit u;
+  u.attach(std::make_unique<TextSink>(text), "ARfit.out");
+  u.line("first");
+  u.free().a("second");
+  EXPECT_EQ(text, "");
+  u.flush();
+  EXPECT_EQ(text, "first\n second\n");
+  u.line("third");
+  u.close();
+  EXPECT_EQ(text, "first\n second\nthird\n");
+  EXPECT_FALSE(u.is_open());
+  u.close();  // a unit that is not open is left alone
+  u.line("dropped");
+  EXPECT_EQ(text, "first\n second\nthird\n");
+}
+
+TEST(Unit, FileUnitFlushesALongListingByItself) {
+  std::string text;
+  Unit u;
+  u.attach(std::make_unique<TextSink>(text), "AR.data");
+  const std::string record(99, 'x');
+  int records = 0;
+  while (text.empty() && records < 10000) {
+    u.line(record);
+    ++records;
+  }
+  // 64 KiB of records of 100 characters: the buffer goes out at record 656.
+  EXPECT_EQ(records, 656);
+  EXPECT_EQ(text.size(), 65600u);
+}
+
+TEST(Unit, RefusedWriteStopsWithTheFileName) {
+  std::string text;
+  Unit u;
+  u.attach(std::make_unique<TextSink>(text, true), "Sim.log");
+  u.line("lost");
+  try {
+    u.flush();
+    FAIL() << "flush did not stop";
+  } catch (const Stop& s) {
+    EXPECT_EQ(s.status, 1);
+    EXPECT_EQ(s.message, "Error writing file Sim.log: the write was refused");
+  }
+  // The refused file is detached, so that closing it does not report it again.
+  EXPECT_FALSE(u.is_open());
+  std::string message;
+  EXPECT_TRUE(u.close_quietly(message));
+  EXPECT_EQ(message, "");
+}
+
+TEST(Unit, RefusedWriteAtCloseReportsTheFileName) {
+  std::string text;
+  Unit u;
+  u.attach(std::make_unique<TextSink>(text, true, "Input/output error"), "AR.data");
+  u.line("lost");
+  std::string message;
+  EXPECT_FALSE(u.close_quietly(message));
+  EXPECT_EQ(message, "Error writing file AR.data: Input/output error");
+  EXPECT_FALSE(u.is_open());
+
+  u.attach(std::make_unique<TextSink>(text, true), "AR.data");
+  u.line("lost");
+  try {
+    u.close();
+    FAIL() << "close did not stop";
+  } catch (const Stop& s) {
+    EXPECT_EQ(s.message, "Error writing file AR.data: the write was refused");
+  }
+}
+
+// A console that refuses text has nowhere to report it: the record is lost
+// and the program goes on.
+TEST(Unit, RefusedConsoleWriteIsDropped) {
+  std::string text;
+  TextSink sink(text, true, "Broken pipe");
+  Unit u;
+  u.attach(sink, "standard output");
+  EXPECT_NO_THROW(u.free().a("message"));
+  EXPECT_TRUE(u.is_open());
+  EXPECT_EQ(text, "");
+}
+
+// A stop raised while a record or a group list is being written passes
+// through the writer's destructor, which must not throw a second time.
+TEST(Unit, ExceptionWhileWritingARecordPassesThrough) {
+  std::string text;
+  Unit u;
+  const std::string big(70000, 'x');  // past the flush threshold of a file unit
+  u.attach(std::make_unique<TextSink>(text, true), "ARfit.out");
+  EXPECT_THROW(
+      {
+        Groups g(u, 1);
+        g.next() += big;
+        g.next() += "b";  // ends the full record: the flush is refused
+      },
+      Stop);
+
+  u.attach(std::make_unique<TextSink>(text, true), "ARfit.out");
+  auto fails = []() -> long long { throw std::runtime_error("no value"); };
+  EXPECT_THROW(u.rec().a(big).i(fails(), 3), std::runtime_error);
+  EXPECT_EQ(text, "");
+}
+
+// A real file on a full device: the system's reason is in the message.
+TEST(Unit, FileOnAFullDeviceStops) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  fs::path dir = fs::temp_directory_path() /
+                 ("quintrel_unit_" + std::to_string(::getpid()) + "_" +
+                  std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  fs::create_symlink("/dev/full", dir / "Forecast.out");
+  SystemPlatform plat(dir);
+  int status = -1;
+  std::unique_ptr<Sink> sink = plat.create("Forecast.out", status);
+  ASSERT_TRUE(sink) << "cannot open /dev/full through " << dir;
+  EXPECT_EQ(status, 0);
+  Unit u;
+  u.attach(std::move(sink), "Forecast.out");
+  u.rec().a("forecast");
+  std::string message;
+  try {
+    u.flush();
+    ADD_FAILURE() << "flush did not stop";
+  } catch (const Stop& s) {
+    message = s.message;
+  }
+  EXPECT_FALSE(u.is_open());
+  EXPECT_EQ(message, "Error writing file Forecast.out: " + std::string(std::strerror(ENOSPC)));
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
