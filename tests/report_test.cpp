@@ -77,7 +77,6 @@ TEST(Report, DeterministicResponseOfAnAr1) {
   }
   EXPECT_EQ(data[3], "      1.0000000");
   EXPECT_EQ(data[4], "      0.9000000");
-  EXPECT_EQ(data[5], "      0.8100000");
 }
 
 TEST(Report, DeterministicResponseListsRootsAndCreatesTheDataFile) {

@@ -155,7 +155,7 @@ TEST(RunSpec, ModelHeaders) {
       {"AR no trend", {}, {"       AR( 2) Model with no Trend", "", fit, ""}},
       {"MA no trend", {{"lag", "ma lag=1"}}, {"       MA( 1) Model with no Trend", "", fit, ""}},
       {"curve AR",
-       {{"type", "Type=curve"}, {"icept", "Intercept=10.0"}, {"slope", "Slope=-2.5"}, {"quad", "Quadratic=0.125"}},
+       {{"type", "type=curve"}, {"icept", "Intercept=10.0"}, {"slope", "Slope=-2.5"}, {"quad", "Quadratic=0.125"}},
        {"       Trend plus AR( 2) Model", "", "     Intercept =   10.00  Linear Trend Coefficient =  -2.500",
         "       Quadratic Slope Coefficient =   0.125", "", fit, ""}},
       {"curve MA",
@@ -218,7 +218,9 @@ TEST(RunSpec, KeywordRules) {
       std::string want = "  Input sig =   1.000       Noise Model is " + std::string(c.noise);
       EXPECT_NE(find_line(rep, want), -1);
     }
-    if (c.header) EXPECT_EQ(rep.at(0), c.header);
+    if (c.header) {
+      EXPECT_EQ(rep.at(0), c.header);
+    }
   }
 }
 

@@ -18,12 +18,12 @@ constexpr std::size_t kEchoColumns = 70;
 }  // namespace
 
 void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<Unit*> units,
-               std::string_view what) {
+               std::initializer_list<Unit*> fatal_units, std::string_view what) {
   buf.clear();
   std::string line;
   for (int k = 1; k <= limit; ++k) {
     if (!cnl.getline(line)) {
-      fail(units, "End of file on quintrel.cnl: the " + std::string(what) + " is incomplete");
+      fail(fatal_units, "End of file on quintrel.cnl: the " + std::string(what) + " is incomplete");
     }
     if (line.size() > kLineColumns) line.resize(kLineColumns);
     if (line.find('#') != std::string::npos) return;
@@ -36,7 +36,7 @@ void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<U
       throw Stop{1, ""};
     }
     if (buf.size() + star > kControlBuffer) {
-      fail(units, "The parameter text of the " + std::string(what) + " exceeds " +
+      fail(fatal_units, "The parameter text of the " + std::string(what) + " exceeds " +
                       std::to_string(kControlBuffer) + " characters");
     }
     buf.append(line, 0, star);

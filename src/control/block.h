@@ -20,9 +20,9 @@ constexpr std::size_t kControlBuffer = 700;
 
 // Reads the next block of `cnl` into `buf` (cleared first).
 // `units` receive the missing-marker message and the 70-column echo of the
-// line, record by record in the order given. `what` names the block in the
-// messages of the two mended failures: the end of the file inside the block
-// and a parameter text longer than the buffer, both written to `units`.
-// Every failure writes its messages and throws Stop.
+// line, record by record in the order given. The end of the file inside the
+// block and a parameter text longer than the buffer are reported to
+// `fatal_units`, naming the block by `what`. Every failure writes its
+// messages and throws Stop.
 void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<Unit*> units,
-               std::string_view what);
+               std::initializer_list<Unit*> fatal_units, std::string_view what);

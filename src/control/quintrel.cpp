@@ -67,7 +67,7 @@ void program(Io& io) {
   const float start = static_cast<float>(plat.cpu_seconds());
 
   std::string buf;
-  readblock(*io.cnl, kProgramBlockLines, buf, {&io.u3, &io.u6}, "program block");
+  readblock(*io.cnl, kProgramBlockLines, buf, {&io.u3, &io.u6}, {&io.u3, &io.u6}, "program block");
 
   int pos = 0, ier = 0, nruns = 0;
   numread("runs", buf, "= ", pos, ier, io.u0, nruns);

@@ -116,8 +116,8 @@ void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   }
   if (lag < 0) {
     // A negative order would size the model's arrays from it.
-    io.u3.free().a("Lag ").i(lag).a(" for the AR or MA model is negative");
-    io.u6.free().a("Lag ").i(lag).a(" for the AR or MA model is negative");
+    io.u3.free().a("Lag").i(lag).a(" for the AR or MA model is negative");
+    io.u6.free().a("Lag").i(lag).a(" for the AR or MA model is negative");
     throw Stop{1, ""};
   }
   for (auto [order, text] : {std::pair{rs.p, "Lag p for AR(p) > 20 "}, std::pair{rs.q, "Lag q for MA(q) > 20 "}}) {
@@ -281,7 +281,7 @@ int burnin(float rmag) {
 
 void runspec(Io& io, RunSpec& rs) {
   std::string buf;
-  readblock(*io.cnl, kRunBlockLines, buf, {&io.u3}, "run block of run " + std::to_string(rs.run));
+  readblock(*io.cnl, kRunBlockLines, buf, {&io.u3}, {&io.u3, &io.u6}, "run block of run " + std::to_string(rs.run));
 
   int pos = 0, ier = 0;
   numread("size", buf, kSep, pos, ier, io.u3, rs.n);

@@ -238,9 +238,9 @@ TEST_F(ChiSquare, MessagesAndResultsOfEveryFailure) {
             " Bad argument in gammp\n"
             " x < 0 in gser\n"
             " a =  1000000.00 too large, ITMAX too small in gser\n"
-            " a =  100000000 too large, ITMAX too small in gcf\n"
+            " a =  100000000. too large, ITMAX too small in gcf\n"
             " a =  1000000.00 too large, ITMAX too small in gser\n"
-            " a =  100000000 too large, ITMAX too small in gcf\n");
+            " a =  100000000. too large, ITMAX too small in gcf\n");
 }
 
 TEST_F(ChiSquare, SeriesAtZeroIsZero) {

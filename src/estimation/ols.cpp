@@ -1,6 +1,8 @@
 // Least-squares fit with an intercept (see ols.h).
 #include "estimation/ols.h"
 
+#include "synthesis/trend.h"
+
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -12,17 +14,13 @@
 
 namespace {
 
-// 1/6 as the single-precision constant of the trend curve (0.16666667).
-constexpr float kSixth = 0.16666667f;
-
 std::size_t col(int j, int n) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n); }
 
 }  // namespace
 
 void trendx(int t, int n, float& x1, float& x2) {
-  const double u = static_cast<double>(t) / n;
-  x1 = static_cast<float>(u - (0.5 - 1.0 / (2.0 * n)));
-  x2 = static_cast<float>(u * u - u + kSixth);
+  x1 = static_cast<float>(trend_x1(t, n));
+  x2 = static_cast<float>(trend_x2(t, n));
 }
 
 void cva(std::span<const float> y, std::span<const float> X, std::span<double> V,

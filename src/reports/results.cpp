@@ -11,7 +11,6 @@
 #include "estimation/port.h"
 #include "estimation/stat.h"
 #include "reports/out.h"
-#include "synthesis/trend.h"
 #include "units/stop.h"
 
 namespace {
@@ -36,10 +35,7 @@ Moments moments(int n, std::span<const float> x, Unit& u) {
 void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit) {
   const int n = rs.n;
   std::span<float> X(w.e.data(), static_cast<size_t>(kTrendTerms) * n);
-  for (int t = 1; t <= n; ++t) {
-    X[t - 1] = static_cast<float>(trend_x1(t, n));
-    X[n + t - 1] = static_cast<float>(trend_x2(t, n));
-  }
+  for (int t = 1; t <= n; ++t) trendx(t, n, X[t - 1], X[n + t - 1]);
   std::array<double, kTrendTerms> b{};
   std::array<double, kTrendTerms * kTrendTerms> V{};
   float adjr2 = 0, icept = 0, s = 0;
