@@ -260,3 +260,20 @@ TEST(Report, StochasticTrendDriftEstimate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Report, DivergingRecursionStopsTheRun) {
+  // Twenty roots crowded near 1: rounded to single precision, the
+  // coefficients are no longer stationary and the recursion overflows.
+  Job job;
+  job.control(concat(program(1), block({"size=2000", "model=gaussian", "AR lag=20", "type=none", "fit=AR(30)",
+                                        "magnitude=0.95", "frequency=0.05", "std dev=1.0"})));
+  EXPECT_EQ(job.run(), 1);
+  auto rep = job.lines("ARfit.out");
+  ASSERT_FALSE(rep.empty());
+  EXPECT_EQ(rep.back().rfind(" The simulated series overflows at t =", 0), 0u);
+  EXPECT_NE(job.plat.out.find("the AR recursion diverged"), std::string::npos);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The synthesis stage of a run (see series.h).
 #include "synthesis/series.h"
 
+#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -134,6 +135,21 @@ void generate(const RunSpec& rs, Work& w, Unit& report) {
   }
 }
 
+// With the coefficients rounded to single precision, a high-order model
+// whose roots crowd near 1 can have roots outside the unit circle, and its
+// recursion then overflows. Nothing sound can be fitted to that series.
+void check_finite(Io& io, const RunSpec& rs, const Work& w) {
+  const int len = rs.n + rs.nstart;
+  for (int t = 0; t < len; ++t) {
+    if (std::isfinite(w.x[t])) continue;
+    for (Unit* u : {&io.u3, &io.u6}) {
+      u->free().a("The simulated series overflows at t =").i(t + 1)
+          .a(": the AR recursion diverged (its coefficients, rounded to single precision, are not stationary)");
+    }
+    throw Stop{1, ""};
+  }
+}
+
 void data_listing(Io& io, const RunSpec& rs, const Work& w) {
   Unit& u = io.u2;
   const int len = rs.n + rs.nstart;
@@ -198,6 +214,7 @@ bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv) {
 
   header_records(io, rs);
   generate(rs, w, io.u3);
+  check_finite(io, rs, w);
   if (rs.omode == 'd') data_listing(io, rs, w);
   difference(rs, w, lv);
   io.u3.rec().x(1).c('*', 77);
