@@ -200,7 +200,7 @@ TEST(RunSpec, KeywordRules) {
       {"comment does not count", {{"model", "model=uniform *gaussian"}}, "uniform                  ", nullptr},
       {"type no and stoch", {{"type", "type=nostoch"}, {"drift", "drift=1.0"}}, nullptr,
        "       Stochastic Trend AR( 2) with a Drift =    1.00"},
-      {"lag 20", {{"size", "size=200"}, {"lag", "AR lag=20"}}, nullptr, "       AR(20) Model with no Trend"},
+      {"lag 20", {{"size", "size=200"}, {"lag", "AR lag=20"}, {"frequency", "frequency=0.25"}}, nullptr, "       AR(20) Model with no Trend"},
       {"rmag 1 for AR", {{"magnitude", "magnitude=1.0"}}, nullptr, "       AR( 2) Model with no Trend"},
       {"rmag 1.5 for MA", {{"lag", "MA lag=2"}, {"magnitude", "magnitude=1.5"}}, nullptr,
        "       MA( 2) Model with no Trend"},
