@@ -103,6 +103,9 @@ float gammp(float a, float x, Unit& u) {
     u.free().a("Bad argument in gammp");
     return kNaN;
   }
+  // An infinite statistic (a t value over a zero standard error) lies
+  // beyond every quantile; the continued fraction would only produce NaN.
+  if (std::isinf(x)) return 1.0f;
   double gln = 0.0;
   // The series converges quickly below a + 1, the continued fraction above.
   if (x < a + 1.0f) {

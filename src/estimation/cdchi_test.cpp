@@ -113,6 +113,14 @@ TEST_F(ChiSquare, AgreesWithClosedForms) {
   }
 }
 
+TEST_F(ChiSquare, InfiniteStatisticIsCertain) {
+  // t over a zero standard error: the lag test must see probability 1, not NaN.
+  float prob = -1.0f;
+  cdchi(std::numeric_limits<float>::infinity(), 1.0f, prob, u);
+  EXPECT_EQ(prob, 1.0f);
+  EXPECT_EQ(sink.text, "");
+}
+
 TEST_F(ChiSquare, NoDegreesOfFreedom) {
   struct Case { float x; float df; float want; const char* why; };
   const float e = static_cast<float>(std::exp(-1.1925));  // x = 2.385
