@@ -1,4 +1,4 @@
-// The run specification: every check of a run block with its message and
+// The settings of a run: every check of a run block with its message and
 // destinations, the keyword rules, the model header and the derived lengths.
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Reading, validating and announcing the specification of one run.
+// Reading, validating and announcing the settings of one run.
 #include "control/runspec.h"
 
 #include <algorithm>

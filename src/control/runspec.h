@@ -1,4 +1,4 @@
-// RunSpec: the specification of one run, read from its run block of the
+// RunSpec: the settings of one run, read from its run block of the
 // control file, validated, and announced in the run report; and Work, the
 // run's work arrays.
 #pragma once
