@@ -13,21 +13,10 @@
 #include "control/number.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
+#include "units/text_sink.h"
 #include "units/unit.h"
 
 namespace {
-
-// Collects what the readers write to their message unit.
-class CaptureSink : public Sink {
- public:
-  bool write(std::string_view t) override {
-    text.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-  std::string text;
-};
 
 // Values the readers must leave alone when they do not set them.
 constexpr int kPosUntouched = -9;
@@ -120,7 +109,7 @@ TEST(Numread, StatusPositionValueAndMessage) {
   for (const IntRow& r : rows) {
     SCOPED_TRACE(std::string(r.why) + ": key \"" + std::string(r.key) + "\" in \"" +
                  std::string(r.text) + "\"");
-    CaptureSink sink;
+    TextSink sink;
     Unit u;
     u.attach(sink, "messages");
     int pos = kPosUntouched, ier = -1, value = kIntUntouched;
@@ -136,7 +125,7 @@ TEST(Numread, StatusPositionValueAndMessage) {
 // pos - 11 … pos - 5: right before the keyword when the value follows the
 // mark directly.
 TEST(Numread, PositionPointsAtTheFirstDigit) {
-  CaptureSink sink;
+  TextSink sink;
   Unit u;
   u.attach(sink, "messages");
   std::string_view text = "size=100 model=AR(2) lag=2 ";
@@ -200,7 +189,7 @@ TEST(Rnumread, StatusPositionValueAndMessage) {
   for (const RealRow& r : rows) {
     SCOPED_TRACE(std::string(r.why) + ": key \"" + std::string(r.key) + "\" in \"" +
                  std::string(r.text) + "\"");
-    CaptureSink sink;
+    TextSink sink;
     Unit u;
     u.attach(sink, "messages");
     int pos = kPosUntouched, ier = -1;
@@ -239,7 +228,7 @@ TEST(Charead, StatusPositionAndValue) {
   for (const TextRow& r : rows) {
     SCOPED_TRACE(std::string(r.why) + ": key \"" + std::string(r.key) + "\" in \"" +
                  std::string(r.text) + "\"");
-    CaptureSink sink;
+    TextSink sink;
     Unit u;
     u.attach(sink, "messages");
     int pos = kPosUntouched, ier = -1;

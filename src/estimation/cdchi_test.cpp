@@ -6,17 +6,9 @@
 #include <limits>
 #include <string>
 
-namespace {
+#include "units/text_sink.h"
 
-struct TextSink : Sink {
-  std::string text;
-  bool write(std::string_view s) override {
-    text += s;
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
+namespace {
 
 class ChiSquare : public ::testing::Test {
  protected:

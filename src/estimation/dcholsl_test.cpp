@@ -3,27 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "estimation/dcholdc.h"
+#include "estimation/spd_testing.h"
 
 namespace {
-
-std::vector<double> random_spd(int n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<double> m(n * n), a(n * n);
-  for (double& v : m) v = d(gen);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) {
-      double s = (i == j) ? n : 0.0;
-      for (int k = 0; k < n; ++k) s += m[k * n + i] * m[k * n + j];
-      a[j * n + i] = s;
-    }
-  return a;
-}
 
 TEST(Dcholsl, OrderZeroTouchesNothing) {
   std::vector<double> a{1.0}, diag{1.0}, b{3.0}, x{-5.0};

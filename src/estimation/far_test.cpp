@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "estimation/cdchi.h"
+#include "units/text_sink.h"
 
 namespace {
-
-struct TextSink : Sink {
-  std::string text;
-  bool write(std::string_view s) override {
-    text += s;
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
 
 // Sentinels for results that must be left untouched.
 constexpr int kNoCount = -77;

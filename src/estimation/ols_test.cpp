@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "units/text_sink.h"
 
-struct TextSink : Sink {
-  std::string text;
-  bool write(std::string_view s) override {
-    text += s;
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
+namespace {
 
 // The two trend regressors of a run for t = 1 … n, column-major.
 std::vector<float> trend_matrix(int n) {

@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "units/text_sink.h"
 
-struct TextSink : Sink {
-  std::string text;
-  bool write(std::string_view s) override {
-    text += s;
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
+namespace {
 
 // The run's lag exponent 0.4 as a float (0.40000001).
 constexpr float kQ = 0.4f;

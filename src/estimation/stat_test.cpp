@@ -7,17 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "units/text_sink.h"
 
-struct TextSink : Sink {
-  std::string text;
-  bool write(std::string_view s) override {
-    text += s;
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
+namespace {
 
 struct Result {
   float mean = 0, sd = 0, skew = 0, kurt = 0, xmax = 0, xmin = 0;

@@ -13,27 +13,16 @@
 #include <vector>
 
 #include "units/fields.h"
-#include "units/platform.h"
 #include "units/stop.h"
+#include "units/text_sink.h"
 #include "units/unit.h"
 
 namespace {
 
 const std::string kRule = " " + std::string(57, '=') + "\n";
 
-class StringSink : public Sink {
- public:
-  std::string text;
-  bool write(std::string_view t) override {
-    text.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
-
 std::string run_out(const std::vector<double>& phi, const std::vector<int>& L, int capacity) {
-  StringSink sink;
+  TextSink sink;
   Unit u;
   u.attach(sink, "report");
   out(phi, L, capacity, static_cast<int>(L.size()), u);
@@ -170,7 +159,7 @@ TEST(Out, WorkSpaceFailureStops) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StringSink sink;
+    TextSink sink;
     Unit u;
     u.attach(sink, "report");
     const std::vector<double> phi(c.L.size(), 0.25);
@@ -194,7 +183,7 @@ TEST(Out, DegreeLimitMessageGoesToTheConsoleUnit) {
   const std::string message = " m+1  202 > maxm  201 in ZROOTS\n";
   const std::string table_start = kRule + "  1 -    0.000    2 -    0.000  ";
 
-  StringSink report, console_sink;
+  TextSink report, console_sink;
   Unit u, console;
   u.attach(report, "report");
   console.attach(console_sink, "console");
@@ -202,7 +191,7 @@ TEST(Out, DegreeLimitMessageGoesToTheConsoleUnit) {
   EXPECT_EQ(console_sink.text, message);
   EXPECT_EQ(report.text.substr(0, table_start.size()), table_start);
 
-  StringSink alone;
+  TextSink alone;
   Unit v;
   v.attach(alone, "report");
   out(phi, L, 201, 1, v);
@@ -267,7 +256,7 @@ TEST(Rootgroups, ListingFromDoubles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StringSink sink;
+    TextSink sink;
     Unit u;
     u.attach(sink, "report");
     rootgroups(c.amp, c.period, u);

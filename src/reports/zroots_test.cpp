@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "units/platform.h"
+#include "units/text_sink.h"
 #include "units/unit.h"
 
 namespace {
@@ -27,17 +27,6 @@ using cld = std::complex<long double>;
 constexpr double kHalfUlp = 0x1p-24;
 // The acceptance factor of laguer's value test (see zroots.h).
 constexpr double kAccept = 2e-7;
-
-class StringSink : public Sink {
- public:
-  std::string text;
-  bool write(std::string_view t) override {
-    text.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-};
 
 // p(z) and the rounding bound Σ|b_j|·|z|^j of the Horner sums, in long
 // double: an oracle of the value test with more precision than laguer has.
@@ -83,7 +72,7 @@ std::vector<cf> from_roots(const std::vector<std::complex<double>>& r, double sc
 
 std::vector<cf> run_zroots(const std::vector<cf>& a, bool polish, int& nonconv,
                            std::string* console_text = nullptr) {
-  StringSink sink;
+  TextSink sink;
   Unit console;
   console.attach(sink, "console");
   const int m = static_cast<int>(a.size()) - 1;
@@ -320,7 +309,7 @@ TEST(Zroots, DegreeLimitMessage) {
     a.back() = 1.0f;
     const cf sentinel(7.0f, -7.0f);
     std::vector<cf> roots(static_cast<size_t>(c.m), sentinel);
-    StringSink sink;
+    TextSink sink;
     Unit console;
     console.attach(sink, "console");
     int nonconv = 0;

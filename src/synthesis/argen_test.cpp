@@ -8,20 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "units/text_sink.h"
 #include "units/uniform.h"
 
 namespace {
-
-class TextSink : public Sink {
- public:
-  bool write(std::string_view t) override {
-    text.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-  std::string text;
-};
 
 // Sentinel no recursion below produces, to see untouched elements.
 constexpr float kSentinel = -777.25f;

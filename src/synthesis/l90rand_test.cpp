@@ -9,19 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "units/text_sink.h"
 
-// Collects what a unit writes.
-class TextSink : public Sink {
- public:
-  bool write(std::string_view t) override {
-    text.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-  std::string text;
-};
+namespace {
 
 // Count of values for the moment and histogram checks: large enough that
 // five standard errors of the mean are below 0.016.

@@ -8,20 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "units/text_sink.h"
+
 namespace {
 
 using cplx = std::complex<double>;
-
-class TextSink : public Sink {
- public:
-  bool write(std::string_view t) override {
-    text.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-  std::string text;
-};
 
 // Largest order of a run, and the array length the tests lay out into (one
 // spare element to see that nothing beyond m is written).

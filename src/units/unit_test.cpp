@@ -14,17 +14,19 @@
 
 #include "units/stop.h"
 #include "units/system_platform.h"
+#include "units/text_sink.h"
 #include "units/unit.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps what is written in a string of the test's; refuses every write
-// when `refuse` is set, with `why` as the system's reason.
-class TextSink : public Sink {
+// A sink for a unit to own. The unit destroys it when it closes, so what it
+// is given goes to a string of the test's, which outlives it; it refuses
+// every write when `refuse` is set, with `why` as the system's reason.
+class OwnedSink : public Sink {
  public:
-  explicit TextSink(std::string& out, bool refuse = false, std::string why = {})
+  explicit OwnedSink(std::string& out, bool refuse = false, std::string why = {})
       : out_(out), refuse_(refuse), why_(std::move(why)) {}
   bool write(std::string_view t) override {
     if (refuse_) return false;
@@ -44,8 +46,7 @@ class TextSink : public Sink {
 // A console unit: every record reaches the text at once.
 struct ConsoleUnit {
   ConsoleUnit() { u.attach(sink, "standard output"); }
-  std::string text;
-  TextSink sink{text};
+  TextSink sink;
   Unit u;
 };
 
@@ -54,7 +55,7 @@ TEST(Rec, FieldsLeftToRight) {
   c.u.rec().x(2).a("N = ").i(200, 9).x(2).a("Max Root Magnitude = ").f(0.95, 9, 3);
   c.u.rec().x(7).a(" Mean = ").g(0.000012345, 12, 4).x(2).a("Sig = ").g(123.456, 12, 4);
   c.u.rec().c('-', 5).i(1000, 3).f(-0.0001, 6, 3);
-  EXPECT_EQ(c.text,
+  EXPECT_EQ(c.sink.text,
             "  N =       200  Max Root Magnitude =     0.950\n"
             "        Mean =   0.1234E-04  Sig =    123.5    \n"
             "-----***-0.000\n");
@@ -66,7 +67,7 @@ TEST(Rec, LabelIsPaddedOrCutTo25) {
   c.u.rec().label("double tailed exponential").a("|");
   c.u.rec().label("a label of thirty characters.").a("|");
   c.u.rec().label("").a("|");
-  EXPECT_EQ(c.text,
+  EXPECT_EQ(c.sink.text,
             "gaussian                 |\n"
             "double tailed exponential|\n"
             "a label of thirty charact|\n"
@@ -78,7 +79,7 @@ TEST(Unit, EmptyRecordAndLine) {
   c.u.empty();
   c.u.line("  text as it is  ");
   c.u.empty();
-  EXPECT_EQ(c.text, "\n  text as it is  \n\n");
+  EXPECT_EQ(c.sink.text, "\n  text as it is  \n\n");
 }
 
 TEST(Free, LeadingBlankAndBlanksBeforeNumbers) {
@@ -91,7 +92,7 @@ TEST(Free, LeadingBlankAndBlanksBeforeNumbers) {
   c.u.free().a("t value threshold ").r(12.5f).a(" out of bounds");
   c.u.free().a("text, trailing blanks kept  ").a("|");
   c.u.free();                                           // an empty free-format record
-  EXPECT_EQ(c.text,
+  EXPECT_EQ(c.sink.text,
             " Error in ols  3\n"
             " sig for e(t) -0.500000000 < 0\n"
             " p  51 ARGEN > 50\n"
@@ -110,7 +111,7 @@ std::string group_list(int count, int limit, bool call_end) {
     for (int k = 1; k <= count; ++k) g.next().append(" a(").append(std::to_string(k)).append(")");
     if (call_end) g.end();
   }
-  return c.text;
+  return c.sink.text;
 }
 
 TEST(Groups, LimitBreaksRecords) {
@@ -137,7 +138,7 @@ TEST(Groups, LimitBreaksRecords) {
 TEST(Unit, FileUnitKeepsRecordsUntilFlush) {
   std::string text;
   Unit u;
-  u.attach(std::make_unique<TextSink>(text), "ARfit.out");
+  u.attach(std::make_unique<OwnedSink>(text), "ARfit.out");
   u.line("first");
   u.free().a("second");
   EXPECT_EQ(text, "");
@@ -155,7 +156,7 @@ TEST(Unit, FileUnitKeepsRecordsUntilFlush) {
 TEST(Unit, FileUnitFlushesALongListingByItself) {
   std::string text;
   Unit u;
-  u.attach(std::make_unique<TextSink>(text), "AR.data");
+  u.attach(std::make_unique<OwnedSink>(text), "AR.data");
   const std::string record(99, 'x');
   int records = 0;
   while (text.empty() && records < 10000) {
@@ -170,7 +171,7 @@ TEST(Unit, FileUnitFlushesALongListingByItself) {
 TEST(Unit, RefusedWriteStopsWithTheFileName) {
   std::string text;
   Unit u;
-  u.attach(std::make_unique<TextSink>(text, true), "Sim.log");
+  u.attach(std::make_unique<OwnedSink>(text, true), "Sim.log");
   u.line("lost");
   try {
     u.flush();
@@ -189,14 +190,14 @@ TEST(Unit, RefusedWriteStopsWithTheFileName) {
 TEST(Unit, RefusedWriteAtCloseReportsTheFileName) {
   std::string text;
   Unit u;
-  u.attach(std::make_unique<TextSink>(text, true, "Input/output error"), "AR.data");
+  u.attach(std::make_unique<OwnedSink>(text, true, "Input/output error"), "AR.data");
   u.line("lost");
   std::string message;
   EXPECT_FALSE(u.close_quietly(message));
   EXPECT_EQ(message, "Error writing file AR.data: Input/output error");
   EXPECT_FALSE(u.is_open());
 
-  u.attach(std::make_unique<TextSink>(text, true), "AR.data");
+  u.attach(std::make_unique<OwnedSink>(text, true), "AR.data");
   u.line("lost");
   try {
     u.close();
@@ -209,13 +210,14 @@ TEST(Unit, RefusedWriteAtCloseReportsTheFileName) {
 // A console that refuses text has nowhere to report it: the record is lost
 // and the program goes on.
 TEST(Unit, RefusedConsoleWriteIsDropped) {
-  std::string text;
-  TextSink sink(text, true, "Broken pipe");
+  TextSink sink;
+  sink.refuse = true;
+  sink.why = "Broken pipe";
   Unit u;
   u.attach(sink, "standard output");
   EXPECT_NO_THROW(u.free().a("message"));
   EXPECT_TRUE(u.is_open());
-  EXPECT_EQ(text, "");
+  EXPECT_EQ(sink.text, "");
 }
 
 // A stop raised while a record or a group list is being written passes
@@ -224,7 +226,7 @@ TEST(Unit, ExceptionWhileWritingARecordPassesThrough) {
   std::string text;
   Unit u;
   const std::string big(70000, 'x');  // past the flush threshold of a file unit
-  u.attach(std::make_unique<TextSink>(text, true), "ARfit.out");
+  u.attach(std::make_unique<OwnedSink>(text, true), "ARfit.out");
   EXPECT_THROW(
       {
         Groups g(u, 1);
@@ -233,7 +235,7 @@ TEST(Unit, ExceptionWhileWritingARecordPassesThrough) {
       },
       Stop);
 
-  u.attach(std::make_unique<TextSink>(text, true), "ARfit.out");
+  u.attach(std::make_unique<OwnedSink>(text, true), "ARfit.out");
   auto fails = []() -> long long { throw std::runtime_error("no value"); };
   EXPECT_THROW(u.rec().a(big).i(fails(), 3), std::runtime_error);
   EXPECT_EQ(text, "");
