@@ -158,6 +158,16 @@ TEST(Report, SectionOrderWithACurveTrend) {
     EXPECT_NE(k, -1) << "missing or out of order: [" << l << "]";
     if (k >= 0) at = k + 1;
   }
+  // Kurtosis: general 14.2 for the series (4 trailing blanks of the fixed
+  // branch), fixed 12.2 for the residuals.
+  std::vector<std::string> skew;
+  for (const auto& l : rep)
+    if (l.rfind("        Skewness = ", 0) == 0) skew.push_back(l);
+  ASSERT_EQ(skew.size(), 2u);
+  EXPECT_EQ(skew[0].size(), 7u + 12u + 12u + 2u + 11u + 14u);
+  EXPECT_EQ(skew[0].substr(skew[0].size() - 4), "    ");
+  EXPECT_EQ(skew[1].size(), 7u + 12u + 12u + 2u + 11u + 12u);
+  EXPECT_NE(skew[1].back(), ' ');
   // The trend fit records.
   int d = find_line(rep, kStars77);
   ASSERT_GE(d, 0);

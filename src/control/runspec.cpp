@@ -52,11 +52,17 @@ bool has(std::string_view text, std::string_view what) {
 
 std::string first20(const std::string& value) { return value.substr(0, kValueText); }
 
+// The records `write` makes, to the report and then the console; then stop.
+template <class Write>
+[[noreturn]] void stop_each(Io& io, Write write) {
+  write(io.u3);
+  write(io.u6);
+  throw Stop{1, ""};
+}
+
 // Free-format message to the report, then the console; then stop.
 [[noreturn]] void stop_free(Io& io, std::string_view text) {
-  io.u3.free().a(text);
-  io.u6.free().a(text);
-  throw Stop{1, ""};
+  stop_each(io, [&](Unit& u) { u.free().a(text); });
 }
 
 // Message of an empty record and one text record, report then console.
@@ -116,9 +122,7 @@ void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   }
   if (lag < 0) {
     // A negative order would size the model's arrays from it.
-    io.u3.free().a("Lag").i(lag).a(" for the AR or MA model is negative");
-    io.u6.free().a("Lag").i(lag).a(" for the AR or MA model is negative");
-    throw Stop{1, ""};
+    stop_each(io, [&](Unit& u) { u.free().a("Lag").i(lag).a(" for the AR or MA model is negative"); });
   }
   for (auto [order, text] : {std::pair{rs.p, "Lag p for AR(p) > 20 "}, std::pair{rs.q, "Lag q for MA(q) > 20 "}}) {
     if (order > kMaxOrder) {
@@ -194,11 +198,7 @@ void read_sig(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   rnumread("dev", buf, kSep, pos, ier, io.u3, rs.sig);
   if (ier != 0) stop_free(io, "Error in reading the innovation standard deviation (std dev=)");
-  if (rs.sig < 0) {
-    io.u3.free().a("sig for e(t)").r(rs.sig).a(" < 0");
-    io.u6.free().a("sig for e(t)").r(rs.sig).a(" < 0");
-    throw Stop{1, ""};
-  }
+  if (rs.sig < 0) stop_each(io, [&](Unit& u) { u.free().a("sig for e(t)").r(rs.sig).a(" < 0"); });
 }
 
 void read_detrend(Io& io, RunSpec& rs, const std::string& buf) {
@@ -286,11 +286,7 @@ void runspec(Io& io, RunSpec& rs) {
   int pos = 0, ier = 0;
   numread("size", buf, kSep, pos, ier, io.u3, rs.n);
   if (ier != 0) stop_free(io, "Error in reading sample size");
-  if (rs.n < 1) {
-    io.u3.free().a("Sample size ").i(rs.n).a(" < 1");
-    io.u6.free().a("Sample size ").i(rs.n).a(" < 1");
-    throw Stop{1, ""};
-  }
+  if (rs.n < 1) stop_each(io, [&](Unit& u) { u.free().a("Sample size ").i(rs.n).a(" < 1"); });
 
   std::string model;
   charead("model", buf, kSep, pos, ier, io.u3, model);
@@ -310,9 +306,7 @@ void runspec(Io& io, RunSpec& rs) {
 
   if (rs.trend != 'n' && rs.trend != 't' && rs.trend != 's') {
     std::string_view letter(&rs.trend, 1);
-    io.u3.free().a("Model switch ").a(letter).a(" is incorrect");
-    io.u6.free().a("Model switch ").a(letter).a(" is incorrect");
-    throw Stop{1, ""};
+    stop_each(io, [&](Unit& u) { u.free().a("Model switch ").a(letter).a(" is incorrect"); });
   }
 
   io.u3.rec().x(2).a("Lag for AR fit = ").i(rs.fitlag, 6).x(2).a("AR fit p-value threshold").f(rs.pthresh, 7, 4);

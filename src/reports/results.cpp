@@ -106,6 +106,25 @@ void root_section(Io& io, const RunSpec& rs, const Work& w, const Levels& lv, in
   }
 }
 
+// Mean and Sig, Skewness and Kurtosis, Max and Min, each pair followed by an
+// empty record. The residuals' kurtosis is fixed 12.2, the series' general 14.2.
+void moment_records(Unit& u, const Moments& m, bool fixed_kurtosis) {
+  u.rec().x(7).a(" Mean = ").g(m.mean, 12, 4).x(2).a("Sig = ").g(m.sd, 12, 4);
+  u.empty();
+  {
+    Rec r = u.rec();  // the record ends when r goes out of scope
+    r.x(7).a(" Skewness = ").g(m.skew, 12, 3).x(2).a("Kurtosis = ");
+    if (fixed_kurtosis) {
+      r.f(m.kurt, 12, 2);
+    } else {
+      r.g(m.kurt, 14, 2);
+    }
+  }
+  u.empty();
+  u.rec().x(7).a(" Max =").g(m.max, 17, 5).x(2).a("Min =").g(m.min, 17, 5);
+  u.empty();
+}
+
 void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
   u.rec().x(1).c('=', 57);
   u.empty();
@@ -122,12 +141,7 @@ void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
     u.rec().x(7).a("Statistics for the AR series");
     u.rec().x(1).c('*', 57);
   }
-  u.rec().x(7).a(" Mean = ").g(m.mean, 12, 4).x(2).a("Sig = ").g(m.sd, 12, 4);
-  u.empty();
-  u.rec().x(7).a(" Skewness = ").g(m.skew, 12, 3).x(2).a("Kurtosis = ").g(m.kurt, 14, 2);
-  u.empty();
-  u.rec().x(7).a(" Max =").g(m.max, 17, 5).x(2).a("Min =").g(m.min, 17, 5);
-  u.empty();
+  moment_records(u, m, false);
   u.rec().x(1).c('=', 57);
 }
 
@@ -149,12 +163,7 @@ void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int count) {
   u.rec().x(7).a("Statistics for the Residuals");
   u.rec().x(1).c('*', 57);
   u.empty();
-  u.rec().x(7).a(" Mean = ").g(rm.mean, 12, 4).x(2).a("Sig = ").g(rm.sd, 12, 4);
-  u.empty();
-  u.rec().x(7).a(" Skewness = ").g(rm.skew, 12, 3).x(2).a("Kurtosis = ").f(rm.kurt, 12, 2);
-  u.empty();
-  u.rec().x(7).a(" Max =").g(rm.max, 17, 5).x(2).a("Min =").g(rm.min, 17, 5);
-  u.empty();
+  moment_records(u, rm, true);
 }
 
 void log_fit(Io& io, const RunSpec& rs, const Work& w, int count) {
