@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "units/system_platform.h"
+#include "tests/test_platform.h"
 
 class Job {
  public:

@@ -10,20 +10,15 @@ constexpr std::size_t kLineColumns = 80;
 // Columns of a line echoed after the missing-marker message.
 constexpr std::size_t kEchoColumns = 70;
 
-[[noreturn]] void fail(std::initializer_list<Unit*> units, std::string_view text) {
-  for (Unit* u : units) u->free().a(text);
-  throw Stop{1, ""};
-}
-
 }  // namespace
 
-void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<Unit*> units,
-               std::initializer_list<Unit*> fatal_units, std::string_view what) {
+void readblock(Source& cnl, int limit, std::string& buf, const std::vector<Unit*>& units,
+               const std::vector<Unit*>& fatal_units, std::string_view what) {
   buf.clear();
   std::string line;
   for (int k = 1; k <= limit; ++k) {
     if (!cnl.getline(line)) {
-      fail(fatal_units, "End of file on quintrel.cnl: the " + std::string(what) + " is incomplete");
+      stop(fatal_units, {FreeLine().a("End of file on quintrel.cnl: the " + std::string(what) + " is incomplete")});
     }
     if (line.size() > kLineColumns) line.resize(kLineColumns);
     if (line.find('#') != std::string::npos) return;
@@ -31,13 +26,11 @@ void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<U
     if (star == std::string::npos) {
       std::string echo = line.substr(0, kEchoColumns);
       echo.resize(kEchoColumns, ' ');
-      for (Unit* u : units) u->free().a("Place comment marker * after parameters on quintrel.cnl");
-      for (Unit* u : units) u->line(echo);
-      throw Stop{1, ""};
+      stop(units, {FreeLine().a("Place comment marker * after parameters on quintrel.cnl"), echo});
     }
     if (buf.size() + star > kControlBuffer) {
-      fail(fatal_units, "The parameter text of the " + std::string(what) + " exceeds " +
-                      std::to_string(kControlBuffer) + " characters");
+      stop(fatal_units, {FreeLine().a("The parameter text of the " + std::string(what) + " exceeds " +
+                                      std::to_string(kControlBuffer) + " characters")});
     }
     buf.append(line, 0, star);
   }

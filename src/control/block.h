@@ -8,9 +8,9 @@
 // count; a carriage return that ends a line is not part of it.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "units/platform.h"
 #include "units/unit.h"
@@ -24,5 +24,5 @@ constexpr std::size_t kControlBuffer = 700;
 // block and a parameter text longer than the buffer are reported to
 // `fatal_units`, naming the block by `what`. Every failure writes its
 // messages and throws Stop.
-void readblock(Source& cnl, int limit, std::string& buf, std::initializer_list<Unit*> units,
-               std::initializer_list<Unit*> fatal_units, std::string_view what);
+void readblock(Source& cnl, int limit, std::string& buf, const std::vector<Unit*>& units,
+               const std::vector<Unit*>& fatal_units, std::string_view what);

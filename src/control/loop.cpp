@@ -1,10 +1,67 @@
-// One run of the job (see loop.h).
+// One run of the job (see loop.h): its specification, synthesis,
+// estimation with the results, and forecast.
 #include "control/loop.h"
 
+#include <algorithm>
+#include <span>
+
 #include "control/runspec.h"
+#include "estimation/trend.h"
 #include "reports/forecast.h"
+#include "reports/listing.h"
 #include "reports/results.h"
+#include "reports/rules.h"
+#include "synthesis/l90rand.h"
+#include "synthesis/polycof.h"
 #include "synthesis/series.h"
+#include "units/stop.h"
+
+namespace {
+
+// With the coefficients rounded to single precision, a high-order model
+// whose roots crowd near 1 can have roots outside the unit circle, and its
+// recursion then overflows. Nothing sound can be fitted to that series.
+void check_finite(Io& io, const RunSpec& rs, const Work& w) {
+  const int t = overflow_at(rs, w);
+  if (t == 0) return;
+  stop({&io.u3, &io.u6},
+       {FreeLine().a("The simulated series overflows at t =").i(t).a(
+           ": the AR recursion diverged (its coefficients, rounded to single precision, are not stationary)")});
+}
+
+// The synthesis stage. Returns false when the run ends here (the
+// deterministic-response mode of a one-run job with sig exactly 0), true
+// when x(1 … n) is ready for the estimation and x(n + 1 … n + nstart) holds
+// the undifferenced continuation.
+bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv) {
+  std::fill(w.x.begin(), w.x.end(), 0.0f);
+  std::fill(w.r.begin(), w.r.end(), 0.0f);
+  std::fill(w.a.begin(), w.a.end(), 0.0f);
+  layout(rs.order(), rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, io.u3);
+
+  if (rs.nruns == 1 && rs.sig == 0) {
+    response(rs, w, io.u3);
+    response_listing(io, rs, w);
+    return false;
+  }
+
+  // Every run reseeds: from the job's seed and the run number, so runs of
+  // one job draw different innovations and a job with a given seed repeats.
+  io.rng.seed(run_seed(io.seed, rs.run));
+  l90rand(rs.ndraw(), w.e, rs.innov, 'n', io.rng, io.u6);
+
+  series_header(io, rs);
+  generate(rs, w, io.u3);
+  if (rs.trend == 't')
+    add_trend(std::span<float>(w.x.data(), static_cast<size_t>(rs.n + rs.nstart)), rs.n, rs.icept, rs.slope, rs.quad);
+  check_finite(io, rs, w);
+  if (rs.omode == 'd') data_listing(io.u2, rs, w);
+  difference(rs, w, lv);
+  rule(io.u3, '*', kWideRuleWidth);
+  return true;
+}
+
+}  // namespace
 
 void loop(Io& io, int run, int nruns, float pthresh, const char modes[2], int iout) {
   RunSpec rs;

@@ -13,7 +13,7 @@
 #include "control/number.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 #include "units/unit.h"
 
 namespace {

@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <new>
 #include <string_view>
 
 #include "control/block.h"
 #include "control/charead.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
+#include "reports/results.h"
 #include "units/stop.h"
+#include "units/workspace.h"
 
 namespace {
 
@@ -52,36 +53,15 @@ bool has(std::string_view text, std::string_view what) {
 
 std::string first20(const std::string& value) { return value.substr(0, kValueText); }
 
-// The records `write` makes, to the report and then the console; then stop.
-template <class Write>
-[[noreturn]] void stop_each(Io& io, Write write) {
-  write(io.u3);
-  write(io.u6);
-  throw Stop{1, ""};
-}
-
-// Free-format message to the report, then the console; then stop.
-[[noreturn]] void stop_free(Io& io, std::string_view text) {
-  stop_each(io, [&](Unit& u) { u.free().a(text); });
-}
-
-// Message of an empty record and one text record, report then console.
-[[noreturn]] void stop_after_empty(Io& io, std::string_view report, std::string_view console) {
-  for (auto [u, t] : {std::pair{&io.u3, report}, std::pair{&io.u6, console}}) {
-    u->empty();
-    u->line(t);
-  }
-  throw Stop{1, ""};
+// A message to the report and the console; then stop.
+[[noreturn]] void stop_both(Io& io, const std::vector<std::string>& records) {
+  stop({&io.u3, &io.u6}, records);
 }
 
 // "Max magnitude of the root ", value, " <= 0" and its kin: an empty record,
-// 2 blanks, text, fixed 7.3, text; console first, then the report.
+// 2 blanks, text, fixed 7.3, text.
 [[noreturn]] void stop_bound(Io& io, std::string_view text, float v, std::string_view tail) {
-  for (Unit* u : {&io.u6, &io.u3}) {
-    u->empty();
-    u->rec().x(2).a(text).f(v, 7, 3).a(tail);
-  }
-  throw Stop{1, ""};
+  stop_both(io, {"", Line().x(2).a(text).f(v, 7, 3).a(tail)});
 }
 
 void read_innovations(Io& io, RunSpec& rs, const std::string& buf, const std::string& model) {
@@ -93,21 +73,13 @@ void read_innovations(Io& io, RunSpec& rs, const std::string& buf, const std::st
       return;
     }
   }
-  io.u3.free().a("Model control letter is incorrect ").a(model);
-  throw Stop{1, ""};
+  stop({&io.u3}, {FreeLine().a("Model control letter is incorrect ").a(model)});
 }
 
 void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0, lag = 0;
   numread("lag", buf, kSep, pos, ier, io.u3, lag);
-  if (ier != 0) {
-    for (Unit* u : {&io.u3, &io.u6}) {
-      u->empty();
-      u->line("Error in reading lag value for AR Or MA model");
-      u->empty();
-    }
-    throw Stop{1, ""};
-  }
+  if (ier != 0) stop_both(io, {"", "Error in reading lag value for AR Or MA model", ""});
   // Positions pos - 11 … pos - 5 (1-based); those before the text do not exist.
   int from = std::max(1, pos - kMarkerFrom);
   int to = pos - kMarkerTo;
@@ -118,20 +90,14 @@ void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   } else if (has(window, "MA") || has(window, "ma")) {
     rs.q = lag;
   } else {
-    stop_free(io, "The characters AR or ar or MA or ma are missing in the Quintrel.cnl");
+    stop_both(io, {FreeLine().a("The characters AR or ar or MA or ma are missing in the Quintrel.cnl")});
   }
   if (lag < 0) {
     // A negative order would size the model's arrays from it.
-    stop_each(io, [&](Unit& u) { u.free().a("Lag").i(lag).a(" for the AR or MA model is negative"); });
+    stop_both(io, {FreeLine().a("Lag").i(lag).a(" for the AR or MA model is negative")});
   }
   for (auto [order, text] : {std::pair{rs.p, "Lag p for AR(p) > 20 "}, std::pair{rs.q, "Lag q for MA(q) > 20 "}}) {
-    if (order > kMaxOrder) {
-      for (Unit* u : {&io.u3, &io.u6}) {
-        u->empty();
-        u->rec().x(2).a(text).i(order, 3);
-      }
-      throw Stop{1, ""};
-    }
+    if (order > kMaxOrder) stop_both(io, {"", Line().x(2).a(text).i(order, 3)});
   }
 }
 
@@ -139,22 +105,16 @@ void read_trend(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   std::string value;
   charead("type", buf, kSep, pos, ier, io.u3, value);
-  if (ier != 0) {
-    stop_after_empty(io, "       Error in reading the trend model in quintrel.cnl",
-                     "       Error in reading the trend model in quintrel.cnl");
-  }
+  if (ier != 0) stop_both(io, {"", "       Error in reading the trend model in quintrel.cnl"});
   std::string v = first20(value);
   rs.trend = '\0';
   if (has(v, "no")) rs.trend = 'n';
   if (has(v, "urve")) rs.trend = 't';
   if (has(v, "stoch")) rs.trend = 's';
   if (rs.trend == 's' && rs.p == 0) {
-    for (auto [u, t] : {std::pair{&io.u3, "Set a positive lag for the AR(p) in the stochasttic trend p = "},
-                        std::pair{&io.u6, "Set a positive lag for the AR(p) in the stochastiic trend p = "}}) {
-      u->empty();
-      u->rec().x(2).a(t).i(rs.p, 1);
-    }
-    throw Stop{1, ""};
+    // The two spellings differ, and both are kept as they have always been.
+    stop({{{&io.u3}, {"", Line().x(2).a("Set a positive lag for the AR(p) in the stochasttic trend p = ").i(rs.p, 1)}},
+          {{&io.u6}, {"", Line().x(2).a("Set a positive lag for the AR(p) in the stochastiic trend p = ").i(rs.p, 1)}}});
   }
 }
 
@@ -171,25 +131,19 @@ void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
     // A fit setting whose lag cannot be read is a mistake, not a request
     // for no fit.
     std::string trimmed = v.substr(0, v.find_last_not_of(' ') + 1);
-    stop_free(io, "Error in reading the lag of the AR fit from fit=" + trimmed + ", write it as AR(3)");
+    stop_both(io, {FreeLine().a("Error in reading the lag of the AR fit from fit=" + trimmed + ", write it as AR(3)")});
   }
-  if (rs.fitlag > kMaxFitLag) {
-    for (Unit* u : {&io.u3, &io.u6}) {
-      u->empty();
-      u->rec().i(rs.fitlag, 3).a(" > 100. Use a smaller lag value");
-    }
-    throw Stop{1, ""};
-  }
+  if (rs.fitlag > kMaxFitLag) stop_both(io, {"", Line().i(rs.fitlag, 3).a(" > 100. Use a smaller lag value")});
 }
 
 void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   rnumread("nitude", buf, kSep, pos, ier, io.u3, rs.rmag);
-  if (ier != 0) stop_free(io, "Error in reading root magnitude");
+  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root magnitude")});
   if (rs.rmag <= 0) stop_bound(io, "Max magnitude of the root ", rs.rmag, " <= 0");
   if (rs.rmag > 1 && rs.p > 0) stop_bound(io, "Magnitude of 1st AR root ", rs.rmag, " > 1.0");
   rnumread("quency", buf, kSep, pos, ier, io.u3, rs.rfreq);
-  if (ier != 0) stop_free(io, "Error in reading root frequency");
+  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root frequency")});
   if (rs.rfreq <= 0) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " <= 0");
   if (rs.rfreq > 0.5f) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " > 0.5");
 }
@@ -197,8 +151,8 @@ void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
 void read_sig(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   rnumread("dev", buf, kSep, pos, ier, io.u3, rs.sig);
-  if (ier != 0) stop_free(io, "Error in reading the innovation standard deviation (std dev=)");
-  if (rs.sig < 0) stop_each(io, [&](Unit& u) { u.free().a("sig for e(t)").r(rs.sig).a(" < 0"); });
+  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading the innovation standard deviation (std dev=)")});
+  if (rs.sig < 0) stop_both(io, {FreeLine().a("sig for e(t)").r(rs.sig).a(" < 0")});
 }
 
 void read_detrend(Io& io, RunSpec& rs, const std::string& buf) {
@@ -212,13 +166,8 @@ void read_detrend(Io& io, RunSpec& rs, const std::string& buf) {
   if (has(v, "urve")) rs.detrend = 'd';
   if (has(v, "rst")) rs.ndiff = 1;
   if (has(v, "ond")) rs.ndiff = 2;
-  if (rs.detrend == 'd' && rs.ndiff > 0) {
-    for (Unit* u : {&io.u3, &io.u6}) {
-      u->line(" You can not detrend the data using both an OLS fit & differencing");
-      u->empty();
-    }
-    throw Stop{1, ""};
-  }
+  if (rs.detrend == 'd' && rs.ndiff > 0)
+    stop_both(io, {" You can not detrend the data using both an OLS fit & differencing", ""});
 }
 
 void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
@@ -226,17 +175,18 @@ void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
   rs.icept = rs.slope = rs.quad = 0;
   if (rs.trend == 't') {
     rnumread("rcept", buf, kSep, pos, ier, io.u3, rs.icept);
-    if (ier != 0) stop_after_empty(io, " You must set the intercept for the trend", " You must set the intercept for the trend");
+    if (ier != 0) stop_both(io, {"", " You must set the intercept for the trend"});
     rnumread("lope", buf, kSep, pos, ier, io.u3, rs.slope);
-    if (ier != 0) stop_after_empty(io, " You must set the linear slope of the trend", " You must set the linear slope of the trend");
+    if (ier != 0) stop_both(io, {"", " You must set the linear slope of the trend"});
     rnumread("adratic", buf, kSep, pos, ier, io.u3, rs.quad);
     if (ier != 0) {
-      stop_after_empty(io, "       You must set the quadratic slope of the trend",
-                       " You must set the quadratic slope of the trend");
+      // The report's copy is indented like the report's other notes.
+      stop({{{&io.u3}, {"", "       You must set the quadratic slope of the trend"}},
+            {{&io.u6}, {"", " You must set the quadratic slope of the trend"}}});
     }
   } else if (rs.trend == 's') {
     rnumread("rift", buf, kSep, pos, ier, io.u3, rs.slope);
-    if (ier != 0) stop_after_empty(io, " You must set the drift of the stochastic trend", " You must set the drift of the stochastic trend");
+    if (ier != 0) stop_both(io, {"", " You must set the drift of the stochastic trend"});
   }
 }
 
@@ -267,8 +217,6 @@ void write_model_header(Io& io, const RunSpec& rs) {
 
 }  // namespace
 
-int RunSpec::ndraw() const { return std::max(ntotal, n + nstart + q); }
-
 int burnin(float rmag) {
   const float floor_mag = 0.9f;   // magnitudes below 0.9 burn in as 0.9
   const float shift = 0.00001f;   // keeps the logarithm away from 0 at rmag = 1
@@ -285,12 +233,12 @@ void runspec(Io& io, RunSpec& rs) {
 
   int pos = 0, ier = 0;
   numread("size", buf, kSep, pos, ier, io.u3, rs.n);
-  if (ier != 0) stop_free(io, "Error in reading sample size");
-  if (rs.n < 1) stop_each(io, [&](Unit& u) { u.free().a("Sample size ").i(rs.n).a(" < 1"); });
+  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading sample size")});
+  if (rs.n < 1) stop_both(io, {FreeLine().a("Sample size ").i(rs.n).a(" < 1")});
 
   std::string model;
   charead("model", buf, kSep, pos, ier, io.u3, model);
-  if (ier != 0) stop_free(io, "Error in reading model type");
+  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading model type")});
   model = first20(model);
 
   read_innovations(io, rs, buf, model);
@@ -305,15 +253,16 @@ void runspec(Io& io, RunSpec& rs) {
   write_model_header(io, rs);
 
   if (rs.trend != 'n' && rs.trend != 't' && rs.trend != 's') {
-    std::string_view letter(&rs.trend, 1);
-    stop_each(io, [&](Unit& u) { u.free().a("Model switch ").a(letter).a(" is incorrect"); });
+    stop_both(io, {FreeLine().a("Model switch ").a(std::string_view(&rs.trend, 1)).a(" is incorrect")});
   }
 
-  io.u3.rec().x(2).a("Lag for AR fit = ").i(rs.fitlag, 6).x(2).a("AR fit p-value threshold").f(rs.pthresh, 7, 4);
-  io.u3.empty();
+  fit_setting(io.u3, rs);
 
   rs.nstart = kNstart;
   rs.nburn = burnin(rs.rmag);
+  // The generator's work array: p start values, the burn-in, the n fitted
+  // values and the nstart of the continuation, and one to spare (51 is
+  // nstart + 1).
   rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
 }
 
@@ -322,9 +271,12 @@ void allocate(Io& io, const RunSpec& rs, Work& w) {
   const long long m = std::max(rs.fitlag, rs.order());
   const long long fit = std::max(rs.fitlag, 0);
   const long long nt = rs.ntotal;
-  try {
+  const bool ok = obtain([&] {
     w.a.assign(size(m + 1), 0.0f);
     w.x.assign(size(nt + 1), 0.0f);
+    // Standard errors of the fit, one per lag up to fitlag <= 100: 150
+    // covers every fit lag a run block may set, and p for the simulated
+    // order.
     w.s.assign(size(std::max(rs.p, 150)), 0.0f);
     // Innovations of the moving average reach n + nstart + q - 1.
     w.e.assign(size(std::max(nt + rs.n + 1, static_cast<long long>(rs.ndraw()) + 1)), 0.0f);
@@ -335,9 +287,9 @@ void allocate(Io& io, const RunSpec& rs, Work& w) {
     w.mag.assign(size(rs.order()), 0.0);
     w.freq.assign(size(rs.order()), 0.0);
     w.root.assign(size(rs.order()), {});
-  } catch (const std::bad_alloc&) {
+  });
+  if (!ok) {
     w = Work{};
-    io.u3.free().a("Unable to allocate work space for arrays");
-    throw Stop{1, ""};
+    stop({&io.u3}, {FreeLine().a("Unable to allocate work space for arrays")});
   }
 }

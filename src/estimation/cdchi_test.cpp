@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 
 namespace {
 

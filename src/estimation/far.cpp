@@ -11,6 +11,7 @@
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 #include "estimation/dinverse.h"
+#include "units/workspace.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ void far(std::span<const float> x, std::span<double> phi, std::span<float> se,
   const std::size_t pp = static_cast<std::size_t>(p);
   const std::size_t need = pp * pp + 3 * pp + farwork(p);
   std::unique_ptr<double[]> block;
-  if (need <= kMaxWorkBytes / sizeof(double)) block.reset(new (std::nothrow) double[need]);
+  if (need <= kMaxWorkBytes / sizeof(double)) obtain([&] { block.reset(new double[need]); });
   if (!block) {
     u.free().a("Unable to allocate work space for arrays in far");
     ier = 4;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "estimation/cdchi.h"
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 
 namespace {
 

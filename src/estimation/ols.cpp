@@ -1,8 +1,6 @@
 // Least-squares fit with an intercept (see ols.h).
 #include "estimation/ols.h"
 
-#include "synthesis/trend.h"
-
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -11,17 +9,13 @@
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 #include "estimation/dinverse.h"
+#include "units/workspace.h"
 
 namespace {
 
 std::size_t col(int j, int n) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n); }
 
 }  // namespace
-
-void trendx(int t, int n, float& x1, float& x2) {
-  x1 = static_cast<float>(trend_x1(t, n));
-  x2 = static_cast<float>(trend_x2(t, n));
-}
 
 void cva(std::span<const float> y, std::span<const float> X, std::span<double> V,
          std::span<float> xbar, std::span<double> g, int n, int p, double& ybar, double& syy) {
@@ -104,10 +98,13 @@ void ols(std::span<const float> y, std::span<const float> X, std::span<double> b
     return;
   }
   const std::size_t np = static_cast<std::size_t>(p);
-  std::unique_ptr<float[]> xbar(new (std::nothrow) float[np]);
-  std::unique_ptr<double[]> g(new (std::nothrow) double[np]);
-  std::unique_ptr<double[]> diag(new (std::nothrow) double[np]);
-  if (!xbar || !g || !diag) {
+  std::unique_ptr<float[]> xbar;
+  std::unique_ptr<double[]> g, diag;
+  if (!obtain([&] {
+        xbar.reset(new float[np]);
+        g.reset(new double[np]);
+        diag.reset(new double[np]);
+      })) {
     u.free().a("Unable to allocate work space for work array in ols");
     ier = 4;
     return;

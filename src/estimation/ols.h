@@ -1,6 +1,6 @@
 // ols: least-squares fit of a series on p regressors plus an intercept
-// (the trend fit of a run), with its steps ls (the fit) and cva (centred
-// moments), and trendx, the two trend regressors of a run.
+// (the trend fit of a run, on the regressors of estimation/trend.h), with
+// its steps ls (the fit) and cva (centred moments).
 //
 // Indexing: everything is 0-based. y[k] and e[k] are the values at time
 // k+1; X is n rows by p columns, column-major with leading dimension n:
@@ -14,15 +14,8 @@
 
 #include <span>
 
+#include "estimation/trend.h"
 #include "units/unit.h"
-
-// The trend regressors at time t (1-based; t > n continues the curve):
-// with u = t/n, x1 = u − (0.5 − 1/(2n)) and x2 = u² − u + 0.16666667f,
-// computed in double and rounded to float. x1 is u shifted by (n − 1)/(2n),
-// not by the mean of u; the fitted intercept absorbs the difference.
-// For n = 4: x1 = −0.125, 0.125, 0.375, 0.625 and
-// x2 = −0.0208333, −0.0833333, −0.0208333, 0.1666667. Valid for n >= 1.
-void trendx(int t, int n, float& x1, float& x2);
 
 // Fits y = intercept + Σ_j b[j]·X(·, j) + e by least squares, around the
 // means. Needs y and e of n values, X of n·p, b of p, V of p·p (on entry V

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 
 namespace {
 

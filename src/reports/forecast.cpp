@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "estimation/trend.h"
 #include "synthesis/argen.h"
-#include "synthesis/trend.h"
 
 namespace {
 
@@ -42,11 +42,14 @@ void forecast(Io& io, const RunSpec& rs, Work& w, const Levels& lv, const Fit& f
       const int t = n + k;
       const float y = w.x[t - 1];
       if (rs.detrend == 'd') {
-        double T = static_cast<double>(fit.ticept) + fit.tb1 * trend_x1(t, n) + fit.tb2 * trend_x2(t, n);
+        double T = trend_curve(t, n, fit.ticept, fit.tb1, fit.tb2);
         u.rec().f(y, 15, 4).x(1).f(static_cast<float>(T + ft[k - 1]), 15, 4).x(1)
             .f(static_cast<float>(T + ff[k - 1]), 15, 4).x(1);
         continue;
       }
+      // A first-differenced run lists each step twice: first with the line
+      // first + t·D put back (the forecast of the series itself), then,
+      // as every other run, the forecasts of the differences that were fitted.
       if (rs.ndiff == 1) {
         double G = static_cast<double>(lv.first) + static_cast<double>(t) * lv.dmean;
         u.rec().f(y, 15, 4).x(1).f(static_cast<float>(G + ft[k - 1]), 15, 4).x(1)

@@ -3,10 +3,8 @@
 // is then closed.
 #pragma once
 
-#include "control/runspec.h"
-#include "reports/results.h"
-#include "synthesis/series.h"
 #include "units/io.h"
+#include "units/run.h"
 
 // Fitted-model mode (fmode f): for k = 1 … nstart, forecasts with the true
 // coefficients a and with the fitted ones (lags w.in, phi w.c, fit.count of

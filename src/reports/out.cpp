@@ -5,13 +5,14 @@
 #include <cassert>
 #include <cmath>
 #include <memory>
-#include <new>
 #include <numbers>
 #include <string>
 
+#include "reports/rules.h"
 #include "reports/zroots.h"
 #include "units/fields.h"
 #include "units/stop.h"
+#include "units/workspace.h"
 
 namespace {
 
@@ -36,14 +37,12 @@ constexpr int kAmpDecimals = 3;
 constexpr int kPeriodDecimals = 2;
 constexpr int kPeriodIndent = 6;  // under the index and " - "
 constexpr int kGroupTail = 2;
-// The rule above the table: one blank and 57 '='.
-constexpr int kRuleWidth = 57;
 // Indent of the non-convergence message, as for the report's other notes.
 constexpr int kMessageIndent = 7;
 
 // Work space of one call: the polynomial, its roots, and the amplitudes and
 // periods handed to the writer.
-struct Work {
+struct RootSpace {
   std::unique_ptr<cf[]> c;
   std::unique_ptr<cf[]> roots;
   std::unique_ptr<double[]> amp;
@@ -52,17 +51,14 @@ struct Work {
 
 // False when the work space cannot be obtained. A negative capacity turns
 // into a size no allocation can satisfy and fails here too.
-bool obtain(int capacity, Work& w) {
+bool obtain_space(int capacity, RootSpace& w) {
   const size_t n = static_cast<size_t>(capacity);
-  try {
+  return obtain([&] {
     w.c = std::make_unique<cf[]>(n + 1);
     w.roots = std::make_unique<cf[]>(n);
     w.amp = std::make_unique<double[]>(n);
     w.period = std::make_unique<double[]>(n);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  });
 }
 
 // c[M − L(j)] = −φ(j) in single precision, c[M] = 1, the rest 0 (the work
@@ -95,23 +91,11 @@ void rootgroups(std::span<const double> amp, std::span<const double> period, Uni
   if (amp.empty()) return;
   {
     Groups g(u, kGroupsPerRecord);
-    for (size_t k = 0; k < amp.size(); ++k) {
-      std::string& b = g.next();
-      put_i(b, static_cast<long long>(k) + 1, kIndexWidth);
-      b += " - ";
-      put_f(b, amp[k], kValueWidth, kAmpDecimals);
-      put_blanks(b, kGroupTail);
-    }
-    g.end();
+    for (size_t k = 0; k < amp.size(); ++k)
+      g.next().i(static_cast<long long>(k) + 1, kIndexWidth).a(" - ").f(amp[k], kValueWidth, kAmpDecimals).x(kGroupTail);
   }
   Groups g(u, kGroupsPerRecord);
-  for (double p : period) {
-    std::string& b = g.next();
-    put_blanks(b, kPeriodIndent);
-    put_f(b, p, kValueWidth, kPeriodDecimals);
-    put_blanks(b, kGroupTail);
-  }
-  g.end();
+  for (double p : period) g.next().x(kPeriodIndent).f(p, kValueWidth, kPeriodDecimals).x(kGroupTail);
 }
 
 void out(std::span<const double> phi, std::span<const int> L, int capacity, int count, Unit& u,
@@ -119,11 +103,9 @@ void out(std::span<const double> phi, std::span<const int> L, int capacity, int 
   assert(count >= 1 && phi.size() >= static_cast<size_t>(count) &&
          L.size() >= static_cast<size_t>(count));
   const int M = L[static_cast<size_t>(count) - 1];
-  Work w;
-  if (!obtain(capacity, w) || capacity < M) {
-    u.free().a("Unable to allocate work space for arrays in out");
-    throw Stop{1, ""};
-  }
+  RootSpace w;
+  if (!obtain_space(capacity, w) || capacity < M)
+    stop({&u}, {FreeLine().a("Unable to allocate work space for arrays in out")});
   charpoly(phi, L, count, M, w.c.get());
 
   const size_t m = static_cast<size_t>(M);
@@ -143,6 +125,6 @@ void out(std::span<const double> phi, std::span<const int> L, int capacity, int 
     w.amp[k] = a;
     w.period[k] = p;
   }
-  u.rec().x(1).c('=', kRuleWidth);
+  rule(u, '=');
   rootgroups(std::span<const double>(w.amp.get(), m), std::span<const double>(w.period.get(), m), u);
 }

@@ -34,7 +34,7 @@
 // records of rootgroups. When zroots did not converge, instead: an empty
 // record, 7 blanks and "No convergence in AR roots calculation", an empty
 // record; the run goes on.
-// Throws Stop{1, ""} after writing the free-format record "Unable to
+// Stops (units/stop.h) after writing the free-format record "Unable to
 // allocate work space for arrays in out" to u when the work space cannot be
 // obtained: an allocation failure, a negative capacity (no allocation can
 // satisfy it) or a capacity below M (the polynomial would not fit).

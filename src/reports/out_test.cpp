@@ -14,7 +14,7 @@
 
 #include "units/fields.h"
 #include "units/stop.h"
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 #include "units/unit.h"
 
 namespace {
@@ -163,13 +163,7 @@ TEST(Out, WorkSpaceFailureStops) {
     Unit u;
     u.attach(sink, "report");
     const std::vector<double> phi(c.L.size(), 0.25);
-    try {
-      out(phi, c.L, c.capacity, static_cast<int>(c.L.size()), u);
-      ADD_FAILURE() << "out did not stop";
-    } catch (const Stop& s) {
-      EXPECT_EQ(s.status, 1);
-      EXPECT_EQ(s.message, "");
-    }
+    EXPECT_THROW(out(phi, c.L, c.capacity, static_cast<int>(c.L.size()), u), Stop);
     EXPECT_EQ(sink.text, " Unable to allocate work space for arrays in out\n");
   }
 }

@@ -10,7 +10,9 @@
 #include "estimation/ols.h"
 #include "estimation/port.h"
 #include "estimation/stat.h"
+#include "reports/listing.h"
 #include "reports/out.h"
+#include "reports/rules.h"
 #include "units/stop.h"
 
 namespace {
@@ -42,10 +44,7 @@ void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit) {
   int ier = 0;
   ols(std::span<const float>(w.x.data(), n), X, b, V, std::span<float>(w.r.data(), n), adjr2, icept, s, n,
       kTrendTerms, ier, io.u3);
-  if (ier > 0) {
-    io.u3.free().a("Error in ols ").i(ier);
-    throw Stop{1, ""};
-  }
+  if (ier > 0) stop({&io.u3}, {FreeLine().a("Error in ols ").i(ier)});
   Unit& u = io.u3;
   u.rec().x(7).a("Adjusted R Square = ").f(adjr2, 7, 3).x(2).a("Standard Error of Detrended Data = ").f(s, 10, 3);
   u.empty();
@@ -58,7 +57,7 @@ void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit) {
     u.rec().x(2).a("b(").i(j + 1, 2).a(") = ").f(truth[j], 7, 3).x(2).a("b^ = ").f(b[j], 7, 3).x(2)
         .a("Std Error(b)) = ").g(se, 9, 3).x(2).a("t = ").f(t, 10, 3);
   }
-  u.rec().x(1).c('-', 77);
+  rule(u, '-', kWideRuleWidth);
   fit.ticept = icept;
   fit.tb1 = static_cast<float>(b[0]);
   fit.tb2 = static_cast<float>(b[1]);
@@ -81,27 +80,27 @@ void fit_head(Unit& u, const RunSpec& rs, const Work& w, int count, float adjr2,
   u.rec().x(7).a("p-Value Threshold for the Iterative AR Prewhitening Method = ").f(rs.pthresh, 5, 3);
   u.empty();
   u.rec().x(7).a("Estimates of the AR Coefficients and their Statistics");
-  u.rec().x(1).c('=', 57);
+  rule(u, '=');
   for (int j = 0; j < count; ++j) coefficient_line(u, w.in[j], w.a[w.in[j] - 1], w.c[j], w.s[j], 12, 5);
 }
 
 void root_section(Io& io, const RunSpec& rs, const Work& w, const Levels& lv, int count) {
   Unit& u = io.u3;
   if (rs.p > 1) {
-    u.rec().x(1).c('=', 57);
+    rule(u, '=');
     u.empty();
     u.rec().x(7).a("True Amplitudes & Periods of the Roots of the AR Polynomial");
     u.empty();
     simulated_roots(w, rs.p, u);
   }
-  u.rec().x(1).c('=', 57);
+  rule(u, '=');
   u.empty();
   u.rec().x(7).a("Amplitudes & Periods of the Roots of the AR Polynomial");
   u.rec().x(11).a("A real root is given a period = 0.");
   out(std::span<const double>(w.c.data(), count), std::span<const int>(w.in.data(), count),
       std::max(rs.fitlag, rs.p) + 1, count, u, &io.u6);
   if (rs.trend == 's' && rs.ndiff > 0) {
-    u.rec().x(1).c('*', 77);
+    rule(u, '*', kWideRuleWidth);
     u.rec().x(7).a("Drift Estimate = ").f(lv.dmean, 10, 4);
   }
 }
@@ -126,23 +125,23 @@ void moment_records(Unit& u, const Moments& m, bool fixed_kurtosis) {
 }
 
 void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
-  u.rec().x(1).c('=', 57);
+  rule(u, '=');
   u.empty();
   if (rs.detrend == 'd') {
     u.rec().x(7).a("Statistics for the detrended series");
     u.empty();
-    u.rec().x(1).c('*', 57);
+    rule(u, '*');
     u.empty();
   } else if (rs.ndiff > 0) {
     u.rec().x(7).a("Statistics for the differenced series");
-    u.rec().x(1).c('*', 57);
+    rule(u, '*');
     u.empty();
   } else {
     u.rec().x(7).a("Statistics for the AR series");
-    u.rec().x(1).c('*', 57);
+    rule(u, '*');
   }
   moment_records(u, m, false);
-  u.rec().x(1).c('=', 57);
+  rule(u, '=');
 }
 
 // Statistics of the residuals e(L(count) + 1 … n) and the whiteness test.
@@ -161,7 +160,7 @@ void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int count) {
   u.rec().x(7).a("Whiteness test statistic p-value = ").f(pval, 7, 3);
   u.empty();
   u.rec().x(7).a("Statistics for the Residuals");
-  u.rec().x(1).c('*', 57);
+  rule(u, '*');
   u.empty();
   moment_records(u, rm, true);
 }
@@ -171,11 +170,16 @@ void log_fit(Io& io, const RunSpec& rs, const Work& w, int count) {
   for (int j = 0; j < count; ++j) coefficient_line(log, w.in[j], w.a[w.in[j] - 1], w.c[j], w.s[j], 7, 3);
   out(std::span<const double>(w.c.data(), count), std::span<const int>(w.in.data(), count), rs.fitlag, count,
       log, &io.u6);
-  log.rec().x(1).c('*', 57);
+  rule(log, '*');
   log.empty();
 }
 
 }  // namespace
+
+void fit_setting(Unit& u, const RunSpec& rs) {
+  u.rec().x(2).a("Lag for AR fit = ").i(rs.fitlag, 6).x(2).a("AR fit p-value threshold").f(rs.pthresh, 7, 4);
+  u.empty();
+}
 
 bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit) {
   const int n = rs.n;
@@ -189,11 +193,8 @@ bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit) {
   int count = 0, ier = 0;
   far(std::span<const float>(w.x.data(), n), w.c, w.s, std::span<float>(w.r.data(), n), w.in, adjr2, s, n,
       rs.fitlag, count, rs.pthresh, ier, io.u3);
-  if (ier != 0) {
-    // Every failure of the fit stops the run: none leaves a defined count.
-    io.u3.free().a("Error in subroutine far ier = ").i(ier);
-    throw Stop{1, ""};
-  }
+  // Every failure of the fit stops the run: none leaves a defined count.
+  if (ier != 0) stop({&io.u3}, {FreeLine().a("Error in subroutine far ier = ").i(ier)});
   if (count == 0) {
     Unit& u = io.u3;
     u.empty();

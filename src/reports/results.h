@@ -2,20 +2,15 @@
 // least-squares detrending, statistics of the series, the iterative AR fit,
 // the coefficient table, the root tables, the statistics of the series and
 // of the residuals with the whiteness test; and their copy in Sim.log.
+// Also the record of the fit's setting, which the run specification writes.
 #pragma once
 
-#include "control/runspec.h"
-#include "synthesis/series.h"
 #include "units/io.h"
+#include "units/run.h"
 
-// What the estimation hands on to the forecast.
-struct Fit {
-  float mu = 0;        // mean of the fitted series x(1 … n)
-  float ticept = 0;    // least-squares trend estimates, single precision
-  float tb1 = 0;
-  float tb2 = 0;
-  int count = 0;       // retained lags; lags in w.in, coefficients phi in w.c
-};
+// The fit's setting in the report, written with the run's other settings:
+// the fit lag and the p-value threshold, then an empty record.
+void fit_setting(Unit& u, const RunSpec& rs);
 
 // Runs the estimation and writes the results. Returns false when the run
 // ends here (an AR fit that kept no lag); fatal failures write their

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 #include "units/unit.h"
 
 namespace {

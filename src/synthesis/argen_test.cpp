@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 #include "units/uniform.h"
 
 namespace {

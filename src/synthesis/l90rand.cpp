@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "units/workspace.h"
+
 namespace {
 
 // Floor of a uniform before its logarithm, so that ln 0 is never taken; as a
@@ -24,16 +26,7 @@ constexpr std::size_t kPair = 2;
 
 // Obtains the work pair; false when the free store refuses it.
 bool obtain_pair(std::vector<float>& w) {
-  try {
-    if (l90rand_refuse_work > 0) {
-      --l90rand_refuse_work;
-      throw std::bad_alloc();
-    }
-    w.resize(kPair);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  return obtain([&] { w.resize(kPair); });
 }
 
 // Codes 'g' and 'l'; false when the work pair is not available.

@@ -37,11 +37,6 @@ inline constexpr std::uint64_t kL90randSeed = 1234567;
 //     "Unable to allocate work space for w in L90rand".
 void l90rand(int n, std::span<float> x, char code, char reseed, Uniform& rng, Unit& u);
 
-// Test seam: while positive, each request of l90rand for its work pair is
-// refused as if the free store were exhausted, and the count goes down by
-// one. Always 0 in the program.
-inline int l90rand_refuse_work = 0;
-
 // The transformations of single uniforms (values in [0, 1)) into one
 // innovation each, exactly as l90rand applies them; exposed so that a test
 // can feed exact uniforms such as 0 or 0.5.

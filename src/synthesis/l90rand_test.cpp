@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
+#include "units/workspace.h"
 
 namespace {
 
@@ -261,9 +262,9 @@ TEST_F(L90randTest, RefusedWorkPairWritesMessage) {
     rng.seed(kTestSeed);
     Uniform twin;
     twin.seed(kTestSeed);
-    l90rand_refuse_work = 1;
+    RefuseWork refuse(1);
     l90rand(4, x, code, 'n', rng, u);
-    EXPECT_EQ(l90rand_refuse_work, 0);
+    EXPECT_EQ(refuse.left(), 0);
     EXPECT_EQ(sink.text, " Unable to allocate work space for w in L90rand\n");
     EXPECT_EQ(x, std::vector<float>(4, kSentinel));
     EXPECT_EQ(rng.draw(), twin.draw());

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+#include "units/workspace.h"
+
 namespace {
 
 using cplx = std::complex<double>;
@@ -23,18 +25,11 @@ constexpr int kMessageIndent = 7;
 
 // Obtains the two coefficient vectors x(0 .. m), y(0 .. m); false when the
 // free store refuses them.
-bool obtain(std::vector<cplx>& x, std::vector<cplx>& y, int m) {
-  try {
-    if (polycof_refuse_work > 0) {
-      --polycof_refuse_work;
-      throw std::bad_alloc();
-    }
+bool obtain_vectors(std::vector<cplx>& x, std::vector<cplx>& y, int m) {
+  return obtain([&] {
     x.resize(static_cast<std::size_t>(m) + 1);
     y.resize(static_cast<std::size_t>(m) + 1);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  });
 }
 
 }  // namespace
@@ -48,7 +43,7 @@ void polycof(std::span<const cplx> root, int m, std::span<float> a, Unit& u) {
   }
   assert(root.size() >= static_cast<std::size_t>(m) && a.size() >= static_cast<std::size_t>(m));
   std::vector<cplx> x, y;
-  if (!obtain(x, y, m)) {
+  if (!obtain_vectors(x, y, m)) {
     u.free().a("Unable to allocate work space in polycof");
     return;
   }

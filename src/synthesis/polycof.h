@@ -47,8 +47,3 @@ void polycof(std::span<const std::complex<double>> root, int m, std::span<float>
 // Messages: those of polycof only.
 void layout(int m, float rmag, float rfreq, std::span<double> mag, std::span<double> freq,
             std::span<std::complex<double>> root, std::span<float> a, Unit& u);
-
-// Test seam: while positive, each work-space request of polycof is refused
-// as if the free store were exhausted, and the count goes down by one.
-// Always 0 in the program.
-inline int polycof_refuse_work = 0;

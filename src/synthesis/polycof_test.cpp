@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
+#include "units/workspace.h"
 
 namespace {
 
@@ -224,9 +225,9 @@ TEST_F(PolycofTest, FailuresWriteTheirMessages) {
     SCOPED_TRACE(c.what);
     sink.text.clear();
     std::vector<float> a(4, kSentinel);
-    polycof_refuse_work = c.refuse;
+    RefuseWork refuse(c.refuse);
     polycof(root, c.m, a, u);
-    EXPECT_EQ(polycof_refuse_work, 0);
+    EXPECT_EQ(refuse.left(), 0);
     EXPECT_EQ(sink.text, c.text);
     EXPECT_EQ(a, std::vector<float>(4, kSentinel));
   }

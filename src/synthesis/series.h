@@ -1,24 +1,30 @@
-// The synthesis stage of a run: lays out the model, draws the innovations,
-// generates the series with its trend, lists it in AR.data when asked and
-// differences it when asked.
+// The numerical steps of a run's synthesis stage: the series from the
+// innovations, its overflow check, its differences, and the noise-free
+// response of a one-run job with sig 0. The stage that runs them, with its
+// records, is in control/loop.cpp; the records are in reports/listing.h.
 #pragma once
 
-#include "control/runspec.h"
-#include "units/io.h"
+#include "units/run.h"
+#include "units/unit.h"
 
-// What the synthesis hands on to the estimation and the forecast.
-struct Levels {
-  float xn = 0;      // x(n) before differencing
-  float first = 0;   // x(1) before differencing (set when differenced)
-  float dmean = 0;   // mean first difference (set when differenced)
-};
+// x(1 … n + nstart) from the drawn innovations e and the coefficients a:
+// the AR(p) recursion after nburn values, or the random walk with drift
+// `slope` whose increments are that series (stochastic trend), or the
+// MA(q) filter x(t) = sig · Σ a(l)·e(t + q − l). The curve trend is not
+// added here (estimation/trend.h adds it). argen's messages go to `report`.
+void generate(const RunSpec& rs, Work& w, Unit& report);
 
-// Runs the synthesis stage. Returns false when the run ends here (the
-// deterministic-response mode of a one-run job with sig exactly 0), true
-// when x(1 … n) is ready for the estimation and x(n + 1 … n + nstart) holds
-// the undifferenced continuation.
-bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv);
+// 1-based time of the first value of x(1 … n + nstart) that is not finite,
+// 0 when every value is.
+int overflow_at(const RunSpec& rs, const Work& w);
 
-// Listing of the simulated roots: amplitudes mag(k) and periods
-// 2π / freq(k), k = 1 … order, in the group layout of the root table.
-void simulated_roots(const Work& w, int order, Unit& u);
+// Keeps x(n) in lv.xn and, when ndiff is 1 or 2, x(1) in lv.first and the
+// mean first difference in lv.dmean, then replaces x(1 … n) by its first
+// differences (ndiff 1) or second differences (ndiff 2, x(n) set to 0).
+// e(1 … n) then holds the first differences.
+void difference(const RunSpec& rs, Work& w, Levels& lv);
+
+// Noise-free response of the AR(p) recursion from unit start values:
+// x(1 … p) = 1, then x(p + 1 …) the recursion with sig 0 (x is argen's
+// work array; its output array r receives the values after the start).
+void response(const RunSpec& rs, Work& w, Unit& report);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "units/platform.h"
 #include "units/uniform.h"
@@ -26,3 +27,8 @@ struct Io {
   Uniform rng;
   std::uint64_t seed = 0;        // the job's seed; each run reseeds from it
 };
+
+// Creates the file `name` (replacing it) and attaches it to `u`, unless `u`
+// is open already. When the system refuses, writes `failure` followed by
+// the system's status code to standard output and stops.
+Unit& open_or_stop(Io& io, Unit& u, const char* name, std::string_view failure);

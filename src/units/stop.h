@@ -1,14 +1,32 @@
-// Stop: the one way a program run ends early.
+// Stop: the one way a program run ends early, and stop(), the one place
+// that throws it.
 //
-// Only the driver and the run procedure throw it, after they have written
-// their message to the units the message belongs to. The program's entry
-// routine catches it once, flushes and closes every file, writes the
-// completion lines and returns the status.
+// Who may stop: the driver (control/quintrel.cpp) and the run procedure's
+// stages (control/: the block reader, the run specification, the run loop;
+// reports/: the estimation stage and the root table's work space). The
+// general routines (synthesis/, estimation/, the value readers) report a
+// failure as a status and a message and leave the decision to them.
+// The program's entry routine catches Stop once, closes every file, writes
+// the completion lines and returns the exit status 1.
 #pragma once
 
 #include <string>
+#include <vector>
 
-struct Stop {
-  int status = 1;        // exit status of the process: 0 normal end, else an error stop
-  std::string message;   // written to standard error by the entry routine when not empty
+#include "units/unit.h"
+
+struct Stop {};
+
+// One message of a stop: its records, in order, to each of its units in
+// order. A record is one line of text without its newline ("" is an empty
+// record), built with Line or FreeLine (units/record.h).
+struct Message {
+  std::vector<Unit*> units;
+  std::vector<std::string> records;
 };
+
+// Writes every message, then throws Stop.
+[[noreturn]] void stop(const std::vector<Message>& messages);
+
+// The same records to each of `units`.
+[[noreturn]] void stop(const std::vector<Unit*>& units, const std::vector<std::string>& records);

@@ -1,4 +1,4 @@
-// The real system behind the Platform layer, and the test platform.
+// The real system behind the Platform layer.
 #include "units/system_platform.h"
 
 #include <cerrno>
@@ -51,20 +51,6 @@ class ConsoleSink : public FileSink {
  public:
   using FileSink::FileSink;
   bool close() override { return flush(); }
-};
-
-class StringSink : public Sink {
- public:
-  explicit StringSink(std::string& s) : s_(s) {}
-  bool write(std::string_view t) override {
-    s_.append(t);
-    return true;
-  }
-  bool flush() override { return true; }
-  bool close() override { return true; }
-
- private:
-  std::string& s_;
 };
 
 class FileSource : public Source {
@@ -145,27 +131,4 @@ std::uint64_t SystemPlatform::clock_seed() {
   std::uint64_t z = static_cast<std::uint64_t>(ns) ^ (static_cast<std::uint64_t>(wall) << 1);
   z ^= static_cast<std::uint64_t>(getpid()) << 40 ^ static_cast<std::uint64_t>(getpid());
   return z;
-}
-
-TestPlatform::TestPlatform(std::filesystem::path dir) : SystemPlatform(std::move(dir)) {
-  when.tm_year = 2026 - 1900;
-  when.tm_mon = 11;
-  when.tm_mday = 15;
-  when.tm_wday = 2;
-  when.tm_hour = 9;
-  when.tm_min = 5;
-  when.tm_sec = 3;
-}
-TestPlatform::~TestPlatform() = default;
-
-Sink& TestPlatform::console(int fd) {
-  auto& s = fd == 2 ? err_sink_ : out_sink_;
-  if (!s) s = std::make_unique<StringSink>(fd == 2 ? err : out);
-  return *s;
-}
-
-double TestPlatform::cpu_seconds() {
-  int k = cpu_calls_ < 2 ? cpu_calls_ : 1;
-  ++cpu_calls_;
-  return cpu[k];
 }

@@ -28,28 +28,3 @@ class SystemPlatform : public Platform {
  private:
   std::unique_ptr<Sink> out_, err_;
 };
-
-// Test platform: real files in a directory of the test's, but a captured
-// console, no terminal, fixed processor times, a fixed date and a fixed seed.
-class TestPlatform : public SystemPlatform {
- public:
-  explicit TestPlatform(std::filesystem::path dir);
-  ~TestPlatform() override;
-
-  Sink& console(int fd) override;
-  bool interactive() override { return false; }
-  void wait_for_line() override {}
-  // Successive calls return cpu[0], cpu[1], ... (the last one repeats).
-  double cpu_seconds() override;
-  std::tm local_time() override { return when; }
-  std::uint64_t clock_seed() override { return seed++; }
-
-  std::string out, err;                 // what went to standard output / error
-  std::tm when{};                       // Tue Dec 15 09:05:03 2026 unless set
-  double cpu[2] = {1.0, 1.25};          // start and end processor times
-  std::uint64_t seed = 20261215;
-
- private:
-  std::unique_ptr<Sink> out_sink_, err_sink_;
-  int cpu_calls_ = 0;
-};

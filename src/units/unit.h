@@ -12,6 +12,12 @@
 // File units keep their records in memory until flush(); console units write
 // every record at once, so that standard output and standard error keep
 // their order on a terminal.
+//
+// Refused writes: writing never throws. A file unit keeps the first write
+// the system refused (refusal()) and drops everything written after it; the
+// driver turns that into the stop naming the file after the run (or at the
+// final close). A console that refuses text has nowhere to report it: the
+// text is lost and nothing is kept.
 #pragma once
 
 #include <memory>
@@ -19,24 +25,18 @@
 #include <string_view>
 
 #include "units/platform.h"
+#include "units/record.h"
 
 class Unit;
 
-// Fixed-layout record: fields appended left to right.
-class Rec {
+// Fixed-layout record: fields appended left to right (see units/record.h).
+class Rec : public Fields<Rec> {
  public:
-  explicit Rec(Unit& u);
+  explicit Rec(Unit& u) : u_(u) {}
   Rec(const Rec&) = delete;
   Rec& operator=(const Rec&) = delete;
-  ~Rec() noexcept(false);
-
-  Rec& x(int n);                           // n blanks
-  Rec& a(std::string_view text);           // text, exactly
-  Rec& c(char ch, int n);                  // n copies of a character (rules)
-  Rec& i(long long v, int w);              // integer w
-  Rec& f(double v, int w, int d);          // fixed w.d
-  Rec& g(double v, int w, int d);          // general w.d
-  Rec& label(std::string_view text);       // label 25: padded or cut to 25
+  ~Rec();
+  std::string& text();
 
  private:
   Unit& u_;
@@ -44,34 +44,32 @@ class Rec {
 
 // Free-format record: begins with one blank; a text is copied as it is; a
 // number is preceded by one blank when it follows a text.
-class Free {
+class Free : public FreeFields<Free> {
  public:
   explicit Free(Unit& u);
   Free(const Free&) = delete;
   Free& operator=(const Free&) = delete;
-  ~Free() noexcept(false);
-
-  Free& a(std::string_view text);
-  Free& i(long long v);
-  Free& r(float v);    // nine significant digits
+  ~Free();
+  std::string& text();
 
  private:
-  void before_number();
   Unit& u_;
-  bool after_text_ = false;
 };
 
 // Group list with a limit: next() starts a group, opening a new record when
-// the current one holds `limit` groups. A list with no group is one empty
-// record; nothing is written after the last group's own fields.
-class Groups {
+// the current one holds `limit` groups; the group's fields follow:
+//     g.next().i(k, 3).a(" - ").f(amp, 8, 3).x(2);
+// A list with no group is one empty record; nothing is written after the
+// last group's own fields.
+class Groups : public Fields<Groups> {
  public:
-  Groups(Unit& u, int limit);
-  ~Groups() noexcept(false);
+  Groups(Unit& u, int limit) : u_(u), limit_(limit) {}
+  ~Groups();
   Groups(const Groups&) = delete;
   Groups& operator=(const Groups&) = delete;
-  std::string& next();      // the buffer to append the group's fields to
+  Groups& next();
   void end();               // ends the last record (also done by the destructor)
+  std::string& text();
 
  private:
   Unit& u_;
@@ -97,28 +95,33 @@ class Unit {
   void empty() { end_record(); }            // empty record
   void line(std::string_view text);         // whole record of text
 
-  // Write the buffered records out. A refused write throws Stop with a
-  // message naming the file.
-  void flush();
+  // Write the buffered records out.
+  void flush() noexcept;
   // Flush and detach; a unit that is not open is left alone.
-  void close();
-  // Close without throwing; returns false and sets `message` when the last
-  // write was refused (used while the program is already stopping).
-  bool close_quietly(std::string& message);
+  void close() noexcept;
+
+  // The first refused write of this file as the message that names it
+  // ("Error writing file Sim.log: No space left on device"), given once:
+  // later calls return "" so that the stop reports it only once. Empty when
+  // every write went out.
+  std::string take_refusal();
 
   std::string& buffer() { return buf_; }
-  void end_record();
+  void end_record() noexcept;
 
  private:
   // Flush threshold for file units, so that a long listing does not grow
   // the buffer without bound.
   static constexpr size_t kFlushAt = 1 << 16;
-  bool write_out();
-  std::string refused() const;
+  void write_out() noexcept;
+  // Keeps the refused write as the message naming the file.
+  void note_refusal() noexcept;
 
   std::string buf_;
   std::unique_ptr<Sink> owned_;
   Sink* sink_ = nullptr;
   std::string name_;
   bool console_ = false;
+  std::string refusal_;       // the first refused write, until taken
+  bool refused_ = false;      // output is dropped from the first refusal on
 };

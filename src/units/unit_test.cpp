@@ -12,9 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "units/stop.h"
 #include "units/system_platform.h"
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 #include "units/unit.h"
 
 namespace {
@@ -108,7 +107,7 @@ std::string group_list(int count, int limit, bool call_end) {
   ConsoleUnit c;
   {
     Groups g(c.u, limit);
-    for (int k = 1; k <= count; ++k) g.next().append(" a(").append(std::to_string(k)).append(")");
+    for (int k = 1; k <= count; ++k) g.next().a(" a(").a(std::to_string(k)).a(")");
     if (call_end) g.end();
   }
   return c.sink.text;
@@ -168,43 +167,63 @@ TEST(Unit, FileUnitFlushesALongListingByItself) {
   EXPECT_EQ(text.size(), 65600u);
 }
 
-TEST(Unit, RefusedWriteStopsWithTheFileName) {
-  std::string text;
-  Unit u;
-  u.attach(std::make_unique<OwnedSink>(text, true), "Sim.log");
-  u.line("lost");
-  try {
+// A refused write is kept as the message naming the file, given once; what
+// is written after it is dropped; writing and flushing never throw.
+TEST(Unit, RefusedWriteIsKeptOnceAndLaterOutputDropped) {
+  struct Case {
+    const char* name;
+    bool refuse;
+    std::string why;
+    std::string message;
+  } cases[] = {
+      {"written", false, "", ""},
+      {"refused without a reason", true, "", "Error writing file Sim.log: the write was refused"},
+      {"refused with the system's reason", true, "Input/output error",
+       "Error writing file Sim.log: Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    Unit u;
+    u.attach(std::make_unique<OwnedSink>(text, c.refuse, c.why), "Sim.log");
+    u.line("first");
+    EXPECT_NO_THROW(u.flush());
+    u.line("second");
     u.flush();
-    FAIL() << "flush did not stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(s.status, 1);
-    EXPECT_EQ(s.message, "Error writing file Sim.log: the write was refused");
+    EXPECT_EQ(u.take_refusal(), c.message);
+    EXPECT_EQ(u.take_refusal(), "");  // reported once
+    EXPECT_TRUE(u.is_open());
+    EXPECT_EQ(text, c.refuse ? "" : "first\nsecond\n");
   }
-  // The refused file is detached, so that closing it does not report it again.
-  EXPECT_FALSE(u.is_open());
-  std::string message;
-  EXPECT_TRUE(u.close_quietly(message));
-  EXPECT_EQ(message, "");
 }
 
-TEST(Unit, RefusedWriteAtCloseReportsTheFileName) {
-  std::string text;
+// The first refusal stays the one reported, even when later writes succeed.
+TEST(Unit, FirstRefusalIsKept) {
+  TextSink sink;
   Unit u;
-  u.attach(std::make_unique<OwnedSink>(text, true, "Input/output error"), "AR.data");
+  u.attach(std::make_unique<OwnedSink>(sink.text, true, "No space left on device"), "AR.data");
   u.line("lost");
-  std::string message;
-  EXPECT_FALSE(u.close_quietly(message));
-  EXPECT_EQ(message, "Error writing file AR.data: Input/output error");
+  u.flush();
+  u.line("also lost");
+  u.close();
   EXPECT_FALSE(u.is_open());
+  EXPECT_EQ(u.take_refusal(), "Error writing file AR.data: No space left on device");
+  EXPECT_EQ(sink.text, "");
+}
 
-  u.attach(std::make_unique<OwnedSink>(text, true), "AR.data");
-  u.line("lost");
-  try {
-    u.close();
-    FAIL() << "close did not stop";
-  } catch (const Stop& s) {
-    EXPECT_EQ(s.message, "Error writing file AR.data: the write was refused");
-  }
+// A refused close is reported like a refused write.
+TEST(Unit, RefusedCloseIsKept) {
+  struct ClosingSink : Sink {
+    bool write(std::string_view) override { return true; }
+    bool flush() override { return true; }
+    bool close() override { return false; }
+    std::string error() const override { return "Input/output error"; }
+  };
+  Unit u;
+  u.attach(std::make_unique<ClosingSink>(), "Forecast.out");
+  u.line("kept");
+  u.close();
+  EXPECT_EQ(u.take_refusal(), "Error writing file Forecast.out: Input/output error");
 }
 
 // A console that refuses text has nowhere to report it: the record is lost
@@ -220,29 +239,31 @@ TEST(Unit, RefusedConsoleWriteIsDropped) {
   EXPECT_EQ(sink.text, "");
 }
 
-// A stop raised while a record or a group list is being written passes
-// through the writer's destructor, which must not throw a second time.
-TEST(Unit, ExceptionWhileWritingARecordPassesThrough) {
+// A writer that goes out of scope while an exception unwinds ends its
+// record without throwing a second time, and a refused flush inside a group
+// list does not throw at all.
+TEST(Unit, WritersEndQuietlyWhileAnExceptionUnwinds) {
   std::string text;
   Unit u;
   const std::string big(70000, 'x');  // past the flush threshold of a file unit
   u.attach(std::make_unique<OwnedSink>(text, true), "ARfit.out");
-  EXPECT_THROW(
-      {
-        Groups g(u, 1);
-        g.next() += big;
-        g.next() += "b";  // ends the full record: the flush is refused
-      },
-      Stop);
+  EXPECT_NO_THROW({
+    Groups g(u, 1);
+    g.next().a(big);
+    g.next().a("b");  // ends the full record: the flush is refused
+  });
+  EXPECT_EQ(u.take_refusal(), "Error writing file ARfit.out: the write was refused");
 
-  u.attach(std::make_unique<OwnedSink>(text, true), "ARfit.out");
+  u.attach(std::make_unique<OwnedSink>(text, false), "ARfit.out");
   auto fails = []() -> long long { throw std::runtime_error("no value"); };
-  EXPECT_THROW(u.rec().a(big).i(fails(), 3), std::runtime_error);
-  EXPECT_EQ(text, "");
+  EXPECT_THROW(u.rec().a("partial ").i(fails(), 3), std::runtime_error);
+  u.line("next");
+  u.close();
+  EXPECT_EQ(text, "partial \nnext\n");
 }
 
 // A real file on a full device: the system's reason is in the message.
-TEST(Unit, FileOnAFullDeviceStops) {
+TEST(Unit, FileOnAFullDeviceKeepsTheSystemsReason) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   fs::path dir = fs::temp_directory_path() /
                  ("quintrel_unit_" + std::to_string(::getpid()) + "_" +
@@ -257,15 +278,8 @@ TEST(Unit, FileOnAFullDeviceStops) {
   Unit u;
   u.attach(std::move(sink), "Forecast.out");
   u.rec().a("forecast");
-  std::string message;
-  try {
-    u.flush();
-    ADD_FAILURE() << "flush did not stop";
-  } catch (const Stop& s) {
-    message = s.message;
-  }
-  EXPECT_FALSE(u.is_open());
-  EXPECT_EQ(message, "Error writing file Forecast.out: " + std::string(std::strerror(ENOSPC)));
+  u.flush();
+  EXPECT_EQ(u.take_refusal(), "Error writing file Forecast.out: " + std::string(std::strerror(ENOSPC)));
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
