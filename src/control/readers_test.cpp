@@ -13,7 +13,7 @@
 #include "control/number.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 #include "units/unit.h"
 
 namespace {
@@ -109,15 +109,13 @@ TEST(Numread, StatusPositionValueAndMessage) {
   for (const IntRow& r : rows) {
     SCOPED_TRACE(std::string(r.why) + ": key \"" + std::string(r.key) + "\" in \"" +
                  std::string(r.text) + "\"");
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "messages");
+    MessageUnit u;
     int pos = kPosUntouched, ier = -1, value = kIntUntouched;
     numread(r.key, r.text, r.sep, pos, ier, u, value);
     EXPECT_EQ(ier, r.ier);
     EXPECT_EQ(pos, r.pos);
     EXPECT_EQ(value, r.value);
-    EXPECT_EQ(sink.text, r.message);
+    EXPECT_EQ(u.text(), r.message);
   }
 }
 
@@ -125,9 +123,7 @@ TEST(Numread, StatusPositionValueAndMessage) {
 // pos - 11 … pos - 5: right before the keyword when the value follows the
 // mark directly.
 TEST(Numread, PositionPointsAtTheFirstDigit) {
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "messages");
+  MessageUnit u;
   std::string_view text = "size=100 model=AR(2) lag=2 ";
   int pos = 0, ier = -1, value = 0;
   numread("lag", text, "= ", pos, ier, u, value);
@@ -189,16 +185,14 @@ TEST(Rnumread, StatusPositionValueAndMessage) {
   for (const RealRow& r : rows) {
     SCOPED_TRACE(std::string(r.why) + ": key \"" + std::string(r.key) + "\" in \"" +
                  std::string(r.text) + "\"");
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "messages");
+    MessageUnit u;
     int pos = kPosUntouched, ier = -1;
     float value = kRealUntouched;
     rnumread(r.key, r.text, r.sep, pos, ier, u, value);
     EXPECT_EQ(ier, r.ier);
     EXPECT_EQ(pos, r.pos);
     EXPECT_EQ(value, r.value);
-    EXPECT_EQ(sink.text, r.message);
+    EXPECT_EQ(u.text(), r.message);
   }
 }
 
@@ -228,9 +222,7 @@ TEST(Charead, StatusPositionAndValue) {
   for (const TextRow& r : rows) {
     SCOPED_TRACE(std::string(r.why) + ": key \"" + std::string(r.key) + "\" in \"" +
                  std::string(r.text) + "\"");
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "messages");
+    MessageUnit u;
     int pos = kPosUntouched, ier = -1;
     std::string value = untouched;
     charead(r.key, r.text, r.sep, pos, ier, u, value);
@@ -239,7 +231,7 @@ TEST(Charead, StatusPositionAndValue) {
     std::string expected(r.value);
     if (r.value != untouched) expected.resize(kTextValueWidth, ' ');
     EXPECT_EQ(value, expected);
-    EXPECT_EQ(sink.text, "");
+    EXPECT_EQ(u.text(), "");
   }
 }
 

@@ -6,15 +6,13 @@
 #include <limits>
 #include <string>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 
 namespace {
 
 class ChiSquare : public ::testing::Test {
  protected:
-  void SetUp() override { u.attach(sink, "report"); }
-  TextSink sink;
-  Unit u;
+  MessageUnit u;
 };
 
 // Accuracy of the single-precision result: the series and the continued
@@ -67,7 +65,7 @@ TEST_F(ChiSquare, MatchesPublishedPercentagePoints) {
       EXPECT_NEAR(prob, ps[k], chi2_pdf(xs[k], r.nu) * dx + kProbTol);
     }
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 TEST_F(ChiSquare, NormalQuantilesWithOneDegree) {
@@ -110,7 +108,7 @@ TEST_F(ChiSquare, InfiniteStatisticIsCertain) {
   float prob = -1.0f;
   cdchi(std::numeric_limits<float>::infinity(), 1.0f, prob, u);
   EXPECT_EQ(prob, 1.0f);
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 TEST_F(ChiSquare, NoDegreesOfFreedom) {
@@ -152,7 +150,7 @@ TEST_F(ChiSquare, SmallArgumentsAndResultsAreZero) {
   }
   // The same values from gammp itself are not zero: the cut-off acts.
   EXPECT_GT(gammp(5.0f, 0.005f, u), 0.0f);
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 TEST_F(ChiSquare, SeriesBelowAPlusOneContinuedFractionFromIt) {
@@ -231,7 +229,7 @@ TEST_F(ChiSquare, MessagesAndResultsOfEveryFailure) {
     cdchi(2.0e8f, 2.0e8f, prob, u);
     EXPECT_TRUE(std::isnan(prob));
   }
-  EXPECT_EQ(sink.text,
+  EXPECT_EQ(u.text(),
             " x in cdchi  -1.50000000 is not positive\n"
             " df  -2.00000000 value is not positive in call to cdchi\n"
             " Bad argument in gammp\n"
@@ -248,7 +246,7 @@ TEST_F(ChiSquare, SeriesAtZeroIsZero) {
   EXPECT_TRUE(gser(v, 2.5f, 0.0f, gln, u));
   EXPECT_EQ(v, 0.0);
   EXPECT_EQ(gammp(2.5f, 0.0f, u), 0.0f);
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "estimation/cdchi.h"
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 
 namespace {
 
@@ -27,9 +27,7 @@ struct Fit {
 
 Fit run_far(const std::vector<float>& x, int p, float alpha, int n = -1) {
   if (n < 0) n = static_cast<int>(x.size());
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "report");
+  MessageUnit u;
   Fit f;
   const int room = std::max(p, 1);
   f.phi.assign(room, -9.0);
@@ -37,7 +35,7 @@ Fit run_far(const std::vector<float>& x, int p, float alpha, int n = -1) {
   f.L.assign(room, kNoCount);
   f.e.assign(x.size(), kNoFloat);
   far(x, f.phi, f.se, f.e, f.L, f.adjr2, f.s, n, p, f.count, alpha, f.ier, u);
-  f.messages = sink.text;
+  f.messages = u.text();
   return f;
 }
 
@@ -103,7 +101,6 @@ struct Passes {
   explicit Passes(const std::vector<float>& series, int maxlag)
       : x(series), n(static_cast<int>(series.size())), p(maxlag), a(p * p), rhs(p), diag(p),
         c(p), work(farwork(p)), phi(p), se(p), e(n), L(p) {
-    u.attach(sink, "report");
     cr(x, a, rhs, c, work, m, c0, n, p);
     for (int i = 0; i < p; ++i) L[i] = i + 1;
   }
@@ -119,8 +116,7 @@ struct Passes {
   double m = 0, c0 = 0;
   float adjr2 = 0, s = 0;
   int ier = -1, count = kNoCount;
-  TextSink sink;
-  Unit u;
+  MessageUnit u;
 };
 
 TEST(Far, FirstPassIsTheYuleWalkerSolution) {
@@ -198,9 +194,7 @@ TEST(Far, OneLagKeptOrDropped) {
     EXPECT_NEAR(f.s, std::sqrt(static_cast<double>(sse) / (n - 2)), 1e-6 * f.s);
     // The test statistic from the reported values decides, as in the fit.
     const float t = static_cast<float>(f.phi[0]) / f.se[0];
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "report");
+    MessageUnit u;
     float prob = -1;
     cdchi(t * t, 1.0f, prob, u);
     EXPECT_EQ(prob > 0.95, cs.count == 1);

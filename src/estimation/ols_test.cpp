@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 
 namespace {
 
@@ -27,16 +27,14 @@ struct Fit {
 };
 
 Fit run_ols(const std::vector<float>& y, const std::vector<float>& X, int n, int p) {
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "report");
+  MessageUnit u;
   Fit f;
   const int room = std::max(p, 1);
   f.b.assign(room, -9.0);
   f.V.assign(room * room, -9.0);
   f.e.assign(n, -9.0f);
   ols(y, X, f.b, f.V, f.e, f.adjr2, f.icept, f.s, n, p, f.ier, u);
-  f.messages = sink.text;
+  f.messages = u.text();
   return f;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 
 namespace {
 
@@ -60,16 +60,14 @@ TEST(Port, UsesKLagsAsDegreesOfFreedom) {
       for (int i = 0; i + k < c.m; ++i) s += double(z[i]) * z[i + k];
       Q += s * s / (c.m - k);
     }
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "report");
+    MessageUnit u;
     float pval = -1.0f;
     port(z, c.m, kQ, pval, u);
     // Float Q and the 3e-7 accuracy of the incomplete gamma function.
     EXPECT_NEAR(pval, upper_tail_even(static_cast<float>(Q), c.K), 2e-6);
     // With one lag more or less the p-value would differ clearly.
     EXPECT_GT(std::fabs(upper_tail_even(Q, c.K + 2) - pval), 1e-3);
-    EXPECT_EQ(sink.text, "");
+    EXPECT_EQ(u.text(), "");
   }
 }
 
@@ -80,9 +78,7 @@ TEST(Port, TinyStatisticGivesPValueOne) {
     SCOPED_TRACE(c.why);
     std::vector<float> z(100);
     for (int i = 0; i < 100; ++i) z[i] = c.scale * ((i % 3) - 1.0f);
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "report");
+    MessageUnit u;
     float pval = -1.0f;
     port(z, 100, kQ, pval, u);
     EXPECT_EQ(pval, 1.0f);
@@ -93,9 +89,7 @@ TEST(Port, LagsBeyondTheSeriesAreLeftOut) {
   // m = 2 with q = 1 asks for K = 2 lags; only lag 1 has a product:
   // Q = (1·3)²/1 = 9 on ν = 2, so pval = e^(−4.5).
   const std::vector<float> z{1.0f, 3.0f};
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "report");
+  MessageUnit u;
   float pval = -1.0f;
   port(z, 2, 1.0f, pval, u);
   EXPECT_NEAR(pval, std::exp(-4.5), 1e-6);

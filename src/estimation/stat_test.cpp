@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 
 namespace {
 
@@ -20,13 +20,11 @@ struct Result {
 constexpr float kUntouched = 99.5f;
 
 Result run_stat(const std::vector<float>& x) {
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "report");
+  MessageUnit u;
   Result r;
   r.skew = r.kurt = kUntouched;
   stat(static_cast<int>(x.size()), x, r.mean, r.sd, r.skew, r.kurt, r.xmax, r.xmin, u);
-  r.messages = sink.text;
+  r.messages = u.text();
   return r;
 }
 

@@ -14,7 +14,7 @@
 
 #include "units/fields.h"
 #include "units/stop.h"
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 #include "units/unit.h"
 
 namespace {
@@ -22,11 +22,9 @@ namespace {
 const std::string kRule = " " + std::string(57, '=') + "\n";
 
 std::string run_out(const std::vector<double>& phi, const std::vector<int>& L, int capacity) {
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "report");
+  MessageUnit u;
   out(phi, L, capacity, static_cast<int>(L.size()), u);
-  return sink.text;
+  return u.text();
 }
 
 TEST(Out, TablesOfModelsWithKnownRoots) {
@@ -159,12 +157,10 @@ TEST(Out, WorkSpaceFailureStops) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "report");
+    MessageUnit u;
     const std::vector<double> phi(c.L.size(), 0.25);
     EXPECT_THROW(out(phi, c.L, c.capacity, static_cast<int>(c.L.size()), u), Stop);
-    EXPECT_EQ(sink.text, " Unable to allocate work space for arrays in out\n");
+    EXPECT_EQ(u.text(), " Unable to allocate work space for arrays in out\n");
   }
 }
 
@@ -177,19 +173,14 @@ TEST(Out, DegreeLimitMessageGoesToTheConsoleUnit) {
   const std::string message = " m+1  202 > maxm  201 in ZROOTS\n";
   const std::string table_start = kRule + "  1 -    0.000    2 -    0.000  ";
 
-  TextSink report, console_sink;
-  Unit u, console;
-  u.attach(report, "report");
-  console.attach(console_sink, "console");
+  MessageUnit u, console;
   out(phi, L, 201, 1, u, &console);
-  EXPECT_EQ(console_sink.text, message);
-  EXPECT_EQ(report.text.substr(0, table_start.size()), table_start);
+  EXPECT_EQ(console.text(), message);
+  EXPECT_EQ(u.text().substr(0, table_start.size()), table_start);
 
-  TextSink alone;
-  Unit v;
-  v.attach(alone, "report");
+  MessageUnit v;
   out(phi, L, 201, 1, v);
-  EXPECT_EQ(alone.text, message + report.text);
+  EXPECT_EQ(v.text(), message + u.text());
 }
 
 TEST(Rootpolar, AmplitudeAndPeriod) {
@@ -250,11 +241,9 @@ TEST(Rootgroups, ListingFromDoubles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "report");
+    MessageUnit u;
     rootgroups(c.amp, c.period, u);
-    EXPECT_EQ(sink.text, c.records);
+    EXPECT_EQ(u.text(), c.records);
   }
 }
 

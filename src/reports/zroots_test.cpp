@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 #include "units/unit.h"
 
 namespace {
@@ -72,13 +72,11 @@ std::vector<cf> from_roots(const std::vector<std::complex<double>>& r, double sc
 
 std::vector<cf> run_zroots(const std::vector<cf>& a, bool polish, int& nonconv,
                            std::string* console_text = nullptr) {
-  TextSink sink;
-  Unit console;
-  console.attach(sink, "console");
+  MessageUnit console;
   const int m = static_cast<int>(a.size()) - 1;
   std::vector<cf> roots(static_cast<size_t>(m));
   zroots(a, m, roots, polish, nonconv, console);
-  if (console_text) *console_text = sink.text;
+  if (console_text) *console_text = console.text();
   return roots;
 }
 
@@ -309,12 +307,10 @@ TEST(Zroots, DegreeLimitMessage) {
     a.back() = 1.0f;
     const cf sentinel(7.0f, -7.0f);
     std::vector<cf> roots(static_cast<size_t>(c.m), sentinel);
-    TextSink sink;
-    Unit console;
-    console.attach(sink, "console");
+    MessageUnit console;
     int nonconv = 0;
     zroots(a, c.m, roots, true, nonconv, console);
-    EXPECT_EQ(sink.text, c.message);
+    EXPECT_EQ(console.text(), c.message);
     EXPECT_EQ(nonconv, 0);
     EXPECT_TRUE(std::all_of(roots.begin(), roots.end(), [&](cf r) { return r == sentinel; }));
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 #include "units/uniform.h"
 
 namespace {
@@ -22,9 +22,7 @@ constexpr int kSpare = 3;
 
 class ArgenTest : public ::testing::Test {
  protected:
-  void SetUp() override { u.attach(sink, "report"); }
-  TextSink sink;
-  Unit u;
+  MessageUnit u;
 };
 
 // Noise-free AR(1) from the start value 1: the generated values are
@@ -65,7 +63,7 @@ TEST_F(ArgenTest, FirstOrderDecayFromStartValueOne) {
     EXPECT_EQ(work[1 + 1 + nextra], kSentinel);
     EXPECT_EQ(out[nextra], kSentinel);
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // White noise (all a(l) = 0) shows the index mapping of a noisy run: the
@@ -111,7 +109,7 @@ TEST_F(ArgenTest, BurnInSkipsTheFirstValues) {
     EXPECT_EQ(work[c.p + c.nskip + count], kSentinel);
     EXPECT_EQ(out[count], kSentinel);
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // AR(2) x(t) = 1.5 x(t-1) - 0.75 x(t-2) + e(t), a = (-1.5, 0.75), roots
@@ -157,7 +155,7 @@ TEST_F(ArgenTest, LevelHasItsFixedPoint) {
   EXPECT_EQ(out[0], 0.5f);  // first step: level alone
   // |z|^200 = 0.75^100, far below the float resolution at 2.
   EXPECT_NEAR(out[nextra - 1], 2.0f, 4 * 2 * kFloatHalfUlp);
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // The order limit: p = 50 runs, p = 51 writes the message and touches
@@ -169,11 +167,11 @@ TEST_F(ArgenTest, OrderAboveFiftyWritesMessage) {
   } cases[] = {{50, ""}, {51, " p  51 ARGEN > 50\n"}, {1000, " p  1000 ARGEN > 50\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE("p = " + std::to_string(c.p));
-    sink.text.clear();
+    u.text().clear();
     const std::vector<float> a(c.p, 0.0f);
     std::vector<float> work(2 * c.p + 1, kSentinel), out(1, kSentinel);
     argen(out, {}, work, a, 0.25f, c.p, 0, 0, 1, 0.0f, u);
-    EXPECT_EQ(sink.text, c.text);
+    EXPECT_EQ(u.text(), c.text);
     if (c.p <= kArgenMaxOrder) {
       EXPECT_EQ(out[0], 0.25f);  // all a(l) = 0: the level
     } else {

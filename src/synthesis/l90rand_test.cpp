@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 #include "units/workspace.h"
 
 namespace {
@@ -68,9 +68,7 @@ std::vector<float> reference(char code, int n, Uniform& g) {
 
 class L90randTest : public ::testing::Test {
  protected:
-  void SetUp() override { u.attach(sink, "messages"); }
-  TextSink sink;
-  Unit u;
+  MessageUnit u;
   Uniform rng;
 };
 
@@ -103,7 +101,7 @@ TEST_F(L90randTest, SampleMomentsMatchTheDistribution) {
     EXPECT_NEAR(m.mean, c.mean, kSigmas * std::sqrt(c.var / kMany));
     EXPECT_NEAR(m.var, c.var, kSigmas * std::sqrt((c.mu4 - c.var * c.var) / kMany));
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // Each code consumes the uniforms in its documented order: the values equal
@@ -122,7 +120,7 @@ TEST_F(L90randTest, ConsumesUniformsInTheDocumentedOrder) {
     EXPECT_EQ(x, want);
     EXPECT_EQ(rng.draw(), twin.draw());
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // With the reseed flag 'y' two calls give the same values; with 'n' the next
@@ -220,7 +218,7 @@ TEST_F(L90randTest, NothingDrawnLeavesArrayAsItWas) {
     EXPECT_EQ(x, std::vector<float>(5, kSentinel));
     EXPECT_EQ(rng.draw(), twin.draw());
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // Only the first n elements are written.
@@ -242,14 +240,14 @@ TEST_F(L90randTest, UnknownCodeWritesMessage) {
   Uniform twin;
   twin.seed(kTestSeed);
   l90rand(3, x, 'G', 'n', rng, u);
-  EXPECT_EQ(sink.text, " Control character in L90RAND is incorrect G\n");
+  EXPECT_EQ(u.text(), " Control character in L90RAND is incorrect G\n");
   EXPECT_EQ(x, std::vector<float>(3, kSentinel));
   EXPECT_EQ(rng.draw(), twin.draw());
 
-  sink.text.clear();
+  u.text().clear();
   twin.seed(kL90randSeed);
   l90rand(3, x, 'x', 'y', rng, u);
-  EXPECT_EQ(sink.text, " Control character in L90RAND is incorrect x\n");
+  EXPECT_EQ(u.text(), " Control character in L90RAND is incorrect x\n");
   EXPECT_EQ(rng.draw(), twin.draw());
 }
 
@@ -257,7 +255,7 @@ TEST_F(L90randTest, UnknownCodeWritesMessage) {
 TEST_F(L90randTest, RefusedWorkPairWritesMessage) {
   for (char code : {'g', 'l'}) {
     SCOPED_TRACE(std::string("code ") + code);
-    sink.text.clear();
+    u.text().clear();
     std::vector<float> x(4, kSentinel);
     rng.seed(kTestSeed);
     Uniform twin;
@@ -265,7 +263,7 @@ TEST_F(L90randTest, RefusedWorkPairWritesMessage) {
     RefuseWork refuse(1);
     l90rand(4, x, code, 'n', rng, u);
     EXPECT_EQ(refuse.left(), 0);
-    EXPECT_EQ(sink.text, " Unable to allocate work space for w in L90rand\n");
+    EXPECT_EQ(u.text(), " Unable to allocate work space for w in L90rand\n");
     EXPECT_EQ(x, std::vector<float>(4, kSentinel));
     EXPECT_EQ(rng.draw(), twin.draw());
   }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/text_sink.h"
+#include "tests/message_unit.h"
 #include "units/workspace.h"
 
 namespace {
@@ -36,14 +36,12 @@ struct Layout {
 
 class PolycofTest : public ::testing::Test {
  protected:
-  void SetUp() override { u.attach(sink, "report"); }
   Layout run(int m, float rmag, float rfreq) {
     Layout l;
     layout(m, rmag, rfreq, l.mag, l.freq, l.root, l.a, u);
     return l;
   }
-  TextSink sink;
-  Unit u;
+  MessageUnit u;
 };
 
 // Reference table of worked examples of the layout (magnitudes, periods
@@ -81,7 +79,7 @@ TEST_F(PolycofTest, WorkedExamples) {
     EXPECT_EQ(l.a[c.m], kSentinel);
     EXPECT_EQ(l.mag[c.m], kSentinelD);
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // Frequencies at which the roots become purely imaginary (0.25) or real and
@@ -155,7 +153,7 @@ TEST_F(PolycofTest, LayoutStructureAndPolynomialVanishesAtRoots) {
       EXPECT_EQ(l.a[m], kSentinel);
     }
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // The last pair of the largest order keeps 0.4 of rmag.
@@ -182,7 +180,7 @@ TEST_F(PolycofTest, OrdersBelowTwo) {
     EXPECT_EQ(l.freq, Layout().freq);
     EXPECT_EQ(l.root, Layout().root);
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // polycof on its own, with real roots whose product expands exactly in
@@ -205,7 +203,7 @@ TEST_F(PolycofTest, ExpandsRealRootsExactly) {
     for (int j = 0; j < m; ++j) EXPECT_EQ(a[j], c.a[j]) << "a(" << j + 1 << ")";
     EXPECT_EQ(a[m], kSentinel);
   }
-  EXPECT_EQ(sink.text, "");
+  EXPECT_EQ(u.text(), "");
 }
 
 // Failures: fewer than two roots, and work space refused; a is unchanged.
@@ -223,12 +221,12 @@ TEST_F(PolycofTest, FailuresWriteTheirMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    sink.text.clear();
+    u.text().clear();
     std::vector<float> a(4, kSentinel);
     RefuseWork refuse(c.refuse);
     polycof(root, c.m, a, u);
     EXPECT_EQ(refuse.left(), 0);
-    EXPECT_EQ(sink.text, c.text);
+    EXPECT_EQ(u.text(), c.text);
     EXPECT_EQ(a, std::vector<float>(4, kSentinel));
   }
 }

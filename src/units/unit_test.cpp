@@ -13,6 +13,7 @@
 #include <string>
 
 #include "units/system_platform.h"
+#include "tests/message_unit.h"
 #include "tests/text_sink.h"
 #include "units/unit.h"
 
@@ -42,31 +43,25 @@ class OwnedSink : public Sink {
   std::string why_;
 };
 
-// A console unit: every record reaches the text at once.
-struct ConsoleUnit {
-  ConsoleUnit() { u.attach(sink, "standard output"); }
-  TextSink sink;
-  Unit u;
-};
 
 TEST(Rec, FieldsLeftToRight) {
-  ConsoleUnit c;
-  c.u.rec().x(2).a("N = ").i(200, 9).x(2).a("Max Root Magnitude = ").f(0.95, 9, 3);
-  c.u.rec().x(7).a(" Mean = ").g(0.000012345, 12, 4).x(2).a("Sig = ").g(123.456, 12, 4);
-  c.u.rec().c('-', 5).i(1000, 3).f(-0.0001, 6, 3);
-  EXPECT_EQ(c.sink.text,
+  MessageUnit c;
+  c.rec().x(2).a("N = ").i(200, 9).x(2).a("Max Root Magnitude = ").f(0.95, 9, 3);
+  c.rec().x(7).a(" Mean = ").g(0.000012345, 12, 4).x(2).a("Sig = ").g(123.456, 12, 4);
+  c.rec().c('-', 5).i(1000, 3).f(-0.0001, 6, 3);
+  EXPECT_EQ(c.text(),
             "  N =       200  Max Root Magnitude =     0.950\n"
             "        Mean =   0.1234E-04  Sig =    123.5    \n"
             "-----***-0.000\n");
 }
 
 TEST(Rec, LabelIsPaddedOrCutTo25) {
-  ConsoleUnit c;
-  c.u.rec().label("gaussian").a("|");
-  c.u.rec().label("double tailed exponential").a("|");
-  c.u.rec().label("a label of thirty characters.").a("|");
-  c.u.rec().label("").a("|");
-  EXPECT_EQ(c.sink.text,
+  MessageUnit c;
+  c.rec().label("gaussian").a("|");
+  c.rec().label("double tailed exponential").a("|");
+  c.rec().label("a label of thirty characters.").a("|");
+  c.rec().label("").a("|");
+  EXPECT_EQ(c.text(),
             "gaussian                 |\n"
             "double tailed exponential|\n"
             "a label of thirty charact|\n"
@@ -74,24 +69,24 @@ TEST(Rec, LabelIsPaddedOrCutTo25) {
 }
 
 TEST(Unit, EmptyRecordAndLine) {
-  ConsoleUnit c;
-  c.u.empty();
-  c.u.line("  text as it is  ");
-  c.u.empty();
-  EXPECT_EQ(c.sink.text, "\n  text as it is  \n\n");
+  MessageUnit c;
+  c.empty();
+  c.line("  text as it is  ");
+  c.empty();
+  EXPECT_EQ(c.text(), "\n  text as it is  \n\n");
 }
 
 TEST(Free, LeadingBlankAndBlanksBeforeNumbers) {
-  ConsoleUnit c;
-  c.u.free().a("Error in ols ").i(3);                    // blank before a number after text
-  c.u.free().a("sig for e(t)").r(-0.5f).a(" < 0");      // none between number and text
-  c.u.free().a("p ").i(51).a(" ARGEN > 50");
-  c.u.free().i(-7);                                     // a number first: the leading blank only
-  c.u.free().a("Variance ").r(0.0f).a(" in STAT = 0 & is set = -1");
-  c.u.free().a("t value threshold ").r(12.5f).a(" out of bounds");
-  c.u.free().a("text, trailing blanks kept  ").a("|");
-  c.u.free();                                           // an empty free-format record
-  EXPECT_EQ(c.sink.text,
+  MessageUnit c;
+  c.free().a("Error in ols ").i(3);                    // blank before a number after text
+  c.free().a("sig for e(t)").r(-0.5f).a(" < 0");      // none between number and text
+  c.free().a("p ").i(51).a(" ARGEN > 50");
+  c.free().i(-7);                                     // a number first: the leading blank only
+  c.free().a("Variance ").r(0.0f).a(" in STAT = 0 & is set = -1");
+  c.free().a("t value threshold ").r(12.5f).a(" out of bounds");
+  c.free().a("text, trailing blanks kept  ").a("|");
+  c.free();                                           // an empty free-format record
+  EXPECT_EQ(c.text(),
             " Error in ols  3\n"
             " sig for e(t) -0.500000000 < 0\n"
             " p  51 ARGEN > 50\n"
@@ -104,13 +99,13 @@ TEST(Free, LeadingBlankAndBlanksBeforeNumbers) {
 
 // Group list: k = 1 … count groups " a( k)=" with a limit of 3 per record.
 std::string group_list(int count, int limit, bool call_end) {
-  ConsoleUnit c;
+  MessageUnit c;
   {
-    Groups g(c.u, limit);
+    Groups g(c, limit);
     for (int k = 1; k <= count; ++k) g.next().a(" a(").a(std::to_string(k)).a(")");
     if (call_end) g.end();
   }
-  return c.sink.text;
+  return c.text();
 }
 
 TEST(Groups, LimitBreaksRecords) {
