@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "job.h"
+#include "tests/control_file.h"
 
 namespace {
 
@@ -13,14 +14,13 @@ const std::string kClosing[] = {" Version  2-16-2007", " Date & Time Tue Dec 15 
 const std::string kCompletion = "Program Completed\nPress Enter to Continue.\n";
 
 // A run that ends quickly: AR(1) without an AR fit.
-std::vector<std::string> small_run(int n = 20) {
-  return {"size=" + std::to_string(n) + " *", "model=gaussian *", "AR lag=1 *", "type=none *",
-          "magnitude=0.5 *", "frequency=0.1 *", "std dev=1.0 *", "#"};
+Lines small_run() {
+  return block({"size=20", "model=gaussian", "AR lag=1", "type=none", "magnitude=0.5", "frequency=0.1", "std dev=1.0"});
 }
 
-std::vector<std::string> job_of(std::vector<std::string> program, int runs) {
-  for (int r = 0; r < runs; ++r)
-    for (auto& l : small_run()) program.push_back(l);
+// The program block's lines as given, then `runs` small runs.
+Lines job_of(Lines program, int runs) {
+  for (int r = 0; r < runs; ++r) program = join({program, small_run()});
   return program;
 }
 

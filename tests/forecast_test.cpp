@@ -7,17 +7,15 @@
 #include <numbers>
 
 #include "job.h"
+#include "tests/control_file.h"
 
 namespace {
 
 const std::string kHeading = "          x(t)     Forecast - True a   Forecast - a^";
 
-std::vector<std::string> job_lines(const std::string& forecast, const std::vector<std::string>& run) {
-  std::vector<std::string> l = {"runs=1 *", "threshold=0.05 *", "seed=42 *", "keep=data *",
-                                "forecast=" + forecast + " *", "#"};
-  for (const auto& s : run) l.push_back(s + " *");
-  l.push_back("#");
-  return l;
+// A one-run job with AR.data and the forecast mode `forecast`.
+Lines job_lines(const std::string& forecast, const Lines& run) {
+  return join({program(1, {"keep=data", "forecast=" + forecast}), block(run)});
 }
 
 std::vector<std::string> ar2(int n, const std::string& detrend, const std::string& fit = "fit=AR(4)") {

@@ -7,28 +7,10 @@
 #include <numbers>
 
 #include "job.h"
+#include "tests/control_file.h"
 #include "units/fields.h"
 
 namespace {
-
-std::vector<std::string> program(int runs, const std::string& extra = "") {
-  std::vector<std::string> p = {"runs=" + std::to_string(runs) + " *", "threshold=0.05 *", "seed=42 *"};
-  if (!extra.empty()) p.push_back(extra + " *");
-  p.push_back("#");
-  return p;
-}
-
-std::vector<std::string> block(const std::vector<std::string>& settings) {
-  std::vector<std::string> b;
-  for (const auto& s : settings) b.push_back(s + " *");
-  b.push_back("#");
-  return b;
-}
-
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
 
 // Lines of `rep` from the first equal to `first` up to, not including, the
 // first line at or after it equal to `stop`.
@@ -47,9 +29,9 @@ const std::string kStars57 = " " + std::string(57, '*');
 
 TEST(Report, DeterministicResponseOfAnAr1) {
   Job job;
-  job.control(concat(program(1, "keep=data"),
+  job.control(join({program(1, {"keep=data"}),
                      block({"size=30", "model=gaussian", "AR lag=1", "type=none", "fit=AR(2)", "magnitude=0.9",
-                            "frequency=0.1", "std dev=0.0"})));
+                            "frequency=0.1", "std dev=0.0"})}));
   EXPECT_EQ(job.run(), 0);
   auto rep = job.lines("ARfit.out");
   std::vector<std::string> want = {"       AR( 1) Model with no Trend",
@@ -82,8 +64,8 @@ TEST(Report, DeterministicResponseOfAnAr1) {
 TEST(Report, DeterministicResponseListsRootsAndCreatesTheDataFile) {
   // No "data" in the program block: the listing still goes to AR.data.
   Job job;
-  job.control(concat(program(1), block({"size=10", "model=gaussian", "AR lag=2", "type=none", "magnitude=0.9",
-                                        "frequency=0.1", "std dev=0.0"})));
+  job.control(join({program(1), block({"size=10", "model=gaussian", "AR lag=2", "type=none", "magnitude=0.9",
+                                        "frequency=0.1", "std dev=0.0"})}));
   EXPECT_EQ(job.run(), 0);
   auto rep = job.lines("ARfit.out");
   auto b = between(rep, "       Root Max Magnitude =     0.900", " Version  2-16-2007");
@@ -109,8 +91,8 @@ TEST(Report, DeterministicResponseListsRootsAndCreatesTheDataFile) {
 
 TEST(Report, CoefficientListOfOrder20FillsOneRecord) {
   Job job;
-  job.control(concat(program(1), block({"size=30", "model=gaussian", "AR lag=20", "type=none", "magnitude=0.9",
-                                        "frequency=0.1", "std dev=0.0"})));
+  job.control(join({program(1), block({"size=30", "model=gaussian", "AR lag=20", "type=none", "magnitude=0.9",
+                                        "frequency=0.1", "std dev=0.0"})}));
   EXPECT_EQ(job.run(), 0);
   auto data = job.lines("AR.data");
   ASSERT_GE(data.size(), 3u);
@@ -124,9 +106,9 @@ TEST(Report, CoefficientListOfOrder20FillsOneRecord) {
 // no forecast: the sections in their order, nothing in the other files.
 TEST(Report, SectionOrderWithACurveTrend) {
   Job job;
-  job.control(concat(program(1), block({"size=400", "model=gaussian", "AR lag=2", "type=curve", "intercept=5.0",
+  job.control(join({program(1), block({"size=400", "model=gaussian", "AR lag=2", "type=curve", "intercept=5.0",
                                         "slope=2.0", "quadratic=1.0", "detrend=curve", "fit=AR(4)",
-                                        "magnitude=0.9", "frequency=0.1", "std dev=1.0"})));
+                                        "magnitude=0.9", "frequency=0.1", "std dev=1.0"})}));
   EXPECT_EQ(job.run(), 0);
   EXPECT_FALSE(job.exists("Sim.log"));
   EXPECT_FALSE(job.exists("AR.data"));
@@ -185,8 +167,8 @@ TEST(Report, SectionOrderWithACurveTrend) {
 
 TEST(Report, FitLagZeroEndsTheReportAfterTheSeparator) {
   Job job;
-  job.control(concat(program(1), block({"size=100", "model=gaussian", "AR lag=2", "type=none", "magnitude=0.9",
-                                        "frequency=0.1", "std dev=1.0"})));
+  job.control(join({program(1), block({"size=100", "model=gaussian", "AR lag=2", "type=none", "magnitude=0.9",
+                                        "frequency=0.1", "std dev=1.0"})}));
   EXPECT_EQ(job.run(), 0);
   auto rep = job.lines("ARfit.out");
   int k = find_line(rep, kStars77);
@@ -197,9 +179,9 @@ TEST(Report, FitLagZeroEndsTheReportAfterTheSeparator) {
 TEST(Report, NoSignificantLag) {
   // White noise and a threshold no lag can meet.
   Job job;
-  job.control(concat({"runs=1 *", "threshold=0.000001 *", "seed=42 *", "forecast=fitted *", "#"},
+  job.control(join({block({"runs=1", "threshold=0.000001", "seed=42", "forecast=fitted"}),
                      block({"size=200", "model=gaussian", "MA lag=1", "type=none", "fit=AR(3)", "magnitude=0.01",
-                            "frequency=0.1", "std dev=1.0"})));
+                            "frequency=0.1", "std dev=1.0"})}));
   EXPECT_EQ(job.run(), 0);
   auto rep = job.lines("ARfit.out");
   int k = find_line(rep, kStars77);
@@ -217,8 +199,8 @@ TEST(Report, MultiRunLog) {
     return block({"size=300", "model=uniform", lag, "type=none", "fit=AR(6)", "magnitude=0.9", "frequency=0.1",
                   "std dev=1.0", detrend});
   };
-  job.control(concat(concat(concat(program(3), run("AR lag=2", "detrend=first")), run("MA lag=1", "detrend=first")),
-                     run("AR lag=2", "detrend=first")));
+  job.control(join({program(3), run("AR lag=2", "detrend=first"), run("MA lag=1", "detrend=first"),
+                     run("AR lag=2", "detrend=first")}));
   EXPECT_EQ(job.run(), 0);
   auto log = job.lines("Sim.log");
   ASSERT_GE(log.size(), 4u);
@@ -246,9 +228,9 @@ TEST(Report, MultiRunLog) {
 
 TEST(Report, StochasticTrendDriftEstimate) {
   Job job;
-  job.control(concat(program(1, "keep=data"),
+  job.control(join({program(1, {"keep=data"}),
                      block({"size=400", "model=gaussian", "AR lag=2", "type=stochastic", "drift=0.5",
-                            "detrend=first", "fit=AR(4)", "magnitude=0.5", "frequency=0.2", "std dev=1.0"})));
+                            "detrend=first", "fit=AR(4)", "magnitude=0.5", "frequency=0.2", "std dev=1.0"})}));
   EXPECT_EQ(job.run(), 0);
   auto data = job.lines("AR.data");
   ASSERT_EQ(data.size(), 2u + 450u);
@@ -277,8 +259,8 @@ TEST(Report, DivergingRecursionStopsTheRun) {
   // Twenty roots crowded near 1: rounded to single precision, the
   // coefficients are no longer stationary and the recursion overflows.
   Job job;
-  job.control(concat(program(1), block({"size=2000", "model=gaussian", "AR lag=20", "type=none", "fit=AR(30)",
-                                        "magnitude=0.95", "frequency=0.05", "std dev=1.0"})));
+  job.control(join({program(1), block({"size=2000", "model=gaussian", "AR lag=20", "type=none", "fit=AR(30)",
+                                        "magnitude=0.95", "frequency=0.05", "std dev=1.0"})}));
   EXPECT_EQ(job.run(), 1);
   auto rep = job.lines("ARfit.out");
   ASSERT_FALSE(rep.empty());

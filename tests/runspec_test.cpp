@@ -5,36 +5,14 @@
 #include <map>
 
 #include "control/runspec.h"
+#include "units/fields.h"
 #include "job.h"
+#include "tests/control_file.h"
 
 namespace {
 
-const std::vector<std::string> kProgram = {"runs=1 *", "threshold=0.05 *", "seed=42 *", "#"};
+const Lines kProgram = program(1);
 const std::string kSeedLine = " Random seed = 42\n";
-
-using Settings = std::vector<std::pair<std::string, std::string>>;
-
-// A valid AR(2) run block; `changes` replace settings by key (an empty value
-// removes the line) or add new ones.
-std::vector<std::string> run_block(const Settings& changes) {
-  Settings s = {{"size", "size=100"},       {"model", "model=gaussian"}, {"lag", "AR lag=2"},
-                {"type", "type=none"},      {"fit", "fit=AR(4)"},       {"magnitude", "magnitude=0.9"},
-                {"frequency", "frequency=0.1"}, {"dev", "std dev=1.0"}};
-  for (const auto& [key, line] : changes) {
-    bool found = false;
-    for (auto& [k, l] : s)
-      if (k == key) {
-        l = line;
-        found = true;
-      }
-    if (!found) s.push_back({key, line});
-  }
-  std::vector<std::string> lines;
-  for (const auto& [k, l] : s)
-    if (!l.empty()) lines.push_back(l + " *");
-  lines.push_back("#");
-  return lines;
-}
 
 struct ErrorCase {
   const char* name;
@@ -104,9 +82,7 @@ TEST(RunSpec, EveryCheckWritesItsMessageAndStops) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
     Job job;
-    auto lines = kProgram;
-    for (auto& l : run_block(c.changes)) lines.push_back(l);
-    job.control(lines);
+    job.control(join({kProgram, run_block(c.changes)}));
     EXPECT_EQ(job.run(), 1);
     EXPECT_EQ(job.file("ARfit.out"), c.report);
     EXPECT_EQ(job.plat.out, kSeedLine + c.console);
@@ -133,9 +109,7 @@ TEST(RunSpec, BlockFailures) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Job job;
-    auto lines = kProgram;
-    lines.insert(lines.end(), c.block.begin(), c.block.end());
-    job.control(lines);
+    job.control(join({kProgram, c.block}));
     EXPECT_EQ(job.run(), 1);
     EXPECT_EQ(job.file("ARfit.out"), c.report);
     EXPECT_EQ(job.plat.out, kSeedLine + c.console);
@@ -175,9 +149,7 @@ TEST(RunSpec, ModelHeaders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Job job;
-    auto lines = kProgram;
-    for (auto& l : run_block(c.changes)) lines.push_back(l);
-    job.control(lines);
+    job.control(join({kProgram, run_block(c.changes)}));
     EXPECT_EQ(job.run(), 0);
     auto rep = job.lines("ARfit.out");
     ASSERT_GE(rep.size(), c.head.size());
@@ -209,9 +181,7 @@ TEST(RunSpec, KeywordRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Job job;
-    auto lines = kProgram;
-    for (auto& l : run_block(c.changes)) lines.push_back(l);
-    job.control(lines);
+    job.control(join({kProgram, run_block(c.changes)}));
     EXPECT_EQ(job.run(), 0);
     auto rep = job.lines("ARfit.out");
     if (c.noise) {
@@ -234,26 +204,44 @@ TEST(RunSpec, BurnIn) {
     SCOPED_TRACE(c.rmag);
     EXPECT_EQ(burnin(c.rmag), c.nburn);
   }
-  RunSpec rs;
-  rs.p = 2;
-  rs.n = 200;
-  rs.nburn = burnin(0.5f);
-  EXPECT_EQ(rs.p + 51 + rs.n + rs.nburn, 340);
-  // The moving average reads innovations up to n + nstart + q.
-  rs.p = 0;
-  rs.q = 20;
-  rs.n = 1;
-  rs.nburn = 0;
-  rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
-  EXPECT_EQ(rs.ndraw(), 1 + 50 + 20);
+}
+
+// What the report and AR.data show of the derived lengths: the burn-in in
+// the simulation header, and n + 50 listed values (the fitted n and the
+// continuation), all simulated (none left at 0), also for an MA(20) of a
+// single fitted value, whose filter reads 20 innovations past the last one.
+TEST(RunSpec, ReportShowsTheBurnInAndTheListedLength) {
+  struct Case {
+    const char* name;
+    Settings changes;
+    const char* burn;   // the burn-in record of the report
+    int listed;         // values listed in AR.data
+  } cases[] = {
+      {"AR(2), magnitude 0.5", {{"size", "size=200"}, {"magnitude", "magnitude=0.5"}},
+       "        87 Recursions to achieve stationarity of the AR process", 250},
+      {"AR(2), magnitude 0.99", {{"size", "size=200"}, {"magnitude", "magnitude=0.99"}},
+       "       916 Recursions to achieve stationarity of the AR process", 250},
+      {"MA(20) of one value", {{"size", "size=1"}, {"lag", "MA lag=20"}, {"fit", ""}, {"magnitude", "magnitude=1.5"}},
+       "         0 Recursions to achieve stationarity of the AR process", 51},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job;
+    job.control(join({program(1, {"keep=data"}), run_block(c.changes)}));
+    EXPECT_EQ(job.run(), 0);
+    EXPECT_NE(find_line(job.lines("ARfit.out"), c.burn), -1);
+    auto data = job.lines("AR.data");
+    ASSERT_EQ(static_cast<int>(data.size()), 2 + c.listed);
+    EXPECT_EQ(data[1], form_i(c.listed, 9) + "  1.0 (f15.7)");
+    int zeros = 0;
+    for (int i = 2; i < 2 + c.listed; ++i) zeros += data[i] == "      0.0000000";
+    EXPECT_EQ(zeros, 0);
+  }
 }
 
 TEST(RunSpec, EachRunReadsItsOwnBlock) {
   Job job;
-  std::vector<std::string> lines = {"runs=2 *", "threshold=0.05 *", "seed=42 *", "#"};
-  for (auto& l : run_block({})) lines.push_back(l);
-  for (auto& l : run_block({{"lag", "MA lag=1"}, {"size", "size=60"}})) lines.push_back(l);
-  job.control(lines);
+  job.control(join({program(2), run_block(), run_block({{"lag", "MA lag=1"}, {"size", "size=60"}})}));
   EXPECT_EQ(job.run(), 0);
   auto rep = job.lines("ARfit.out");
   EXPECT_NE(find_line(rep, "       AR( 2) Model with no Trend"), -1);
