@@ -39,8 +39,9 @@ Fit run_ols(const std::vector<float>& y, const std::vector<float>& X, int n, int
 }
 
 TEST(Trendx, ValuesForFourPoints) {
-  // The regressor values of the trend fit's design for n = 4, the second
-  // ones given to seven decimals (so a tolerance of half a unit there).
+  // The regressors for n = 4, x1 = t/4 − 0.375 and
+  // x2 = (t/4)² − t/4 + 0.16666667, the second ones given to seven decimals
+  // (so a tolerance of half a unit there).
   const float x1[] = {-0.125f, 0.125f, 0.375f, 0.625f};
   const double x2[] = {-0.0208333, -0.0833333, -0.0208333, 0.1666667};
   for (int t = 1; t <= 4; ++t) {

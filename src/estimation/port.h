@@ -13,7 +13,7 @@
 int portlags(int m, float q);
 
 // p-value of the portmanteau statistic of z[0 … m−1] (0-based: z[i] is the
-// design's z(i+1)):
+// value at time i + 1):
 //   K = portlags(m, q), ν = K as a float,
 //   S(k) = Σ_{i} z[i]·z[i+k] over i = 0 … m−k−1,
 //   Q = Σ_{k=1…K} S(k)²/(m − k), summed in double and rounded to float,

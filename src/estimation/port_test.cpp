@@ -15,7 +15,8 @@ namespace {
 constexpr float kQ = 0.4f;
 
 TEST(Portlags, GrowsSlowlyWithTheLength) {
-  // The lag table of the whiteness test's design, K = nint(m^0.4).
+  // K = nint(m^0.4), the number of lags of the whiteness test, computed by
+  // hand for the lengths the runs meet.
   struct Case { int m, K; };
   const Case cases[] = {{10, 3},  {20, 3},  {30, 4},   {50, 5},    {100, 6},   {150, 7},
                         {200, 8}, {300, 10}, {500, 12}, {1000, 16}, {2000, 21}};

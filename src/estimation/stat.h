@@ -6,7 +6,7 @@
 #include "units/unit.h"
 
 // Mean, standard deviation, skewness, excess kurtosis, maximum and minimum
-// of x[0 … n−1] (0-based: x[i] is the design's x(i+1)), all single
+// of x[0 … n−1] (0-based: x[i] is the value at time i + 1), all single
 // precision; sums, the mean used for the deviations and the standard
 // deviation used for the higher moments are double.
 //   mean = S1/n;  SS = S2 − mean·S1 (one pass), recomputed as

@@ -12,8 +12,7 @@
 inline constexpr std::uint64_t kL90randSeed = 1234567;
 
 // l90rand(n, x, code, reseed, rng, u): fill x[0 .. n-1] with n innovations
-// (x[i-1] is the i-th value of the 1-based description) of distribution
-// `code`:
+// (x[i-1] is the i-th value drawn) of distribution `code`:
 //   'g' standard normal, polar method            mean 0, variance 1
 //   'l' exp of a standard normal (log normal)    mean e^0.5, variance e(e-1)
 //   'u' uniform on [-1.7320508, 1.7320508)       mean 0, variance 1
