@@ -282,4 +282,21 @@ TEST(Driver, RefusedWriteStopsWithTheFileName) {
   EXPECT_NE(job.plat.err.find(kCompletion), std::string::npos);
 }
 
+// A refusal found mid-run (AR.data is written and closed by the synthesis)
+// stops the program once the run is complete: the run's report is whole,
+// the closing block is not written, and the message names the file once.
+TEST(Driver, RefusalFoundMidRunStopsAfterTheRun) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  Job job;
+  job.control(job_of({"runs=1 *", "threshold=0.05 *", "data *", "#"}, 1));
+  std::filesystem::create_symlink("/dev/full", job.dir / "AR.data");
+  EXPECT_EQ(job.run(), 1);
+  EXPECT_EQ(job.plat.err, "Error writing file AR.data: No space left on device\n" + kCompletion);
+  // The rule that ends the synthesis, written after the listing, is the
+  // report's last record.
+  auto rep = job.lines("ARfit.out");
+  ASSERT_FALSE(rep.empty());
+  EXPECT_EQ(rep.back(), " " + std::string(77, '*'));
+}
+
 }  // namespace
