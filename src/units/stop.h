@@ -3,9 +3,10 @@
 //
 // Who may stop: the driver (control/quintrel.cpp) and the run procedure's
 // stages (control/: the block reader, the run specification, the run loop;
-// reports/: the estimation stage and the root table's work space). The
-// general routines (synthesis/, estimation/, the value readers) report a
-// failure as a status and a message and leave the decision to them.
+// reports/: the estimation stage and the root table's work space), also
+// through open_or_stop (units/io.h) when an output file cannot be created.
+// The general routines (synthesis/, estimation/, the value readers) report
+// a failure as a status and a message and leave the decision to them.
 // The program's entry routine catches Stop once, closes every file, writes
 // the completion lines and returns the exit status 1.
 #pragma once

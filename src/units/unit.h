@@ -106,10 +106,14 @@ class Unit {
   // every write went out.
   std::string take_refusal();
 
+ private:
+  // The record writers build their record in the buffer and end it.
+  friend class Rec;
+  friend class Free;
+  friend class Groups;
   std::string& buffer() { return buf_; }
   void end_record() noexcept;
 
- private:
   // Flush threshold for file units, so that a long listing does not grow
   // the buffer without bound.
   static constexpr size_t kFlushAt = 1 << 16;
