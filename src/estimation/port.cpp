@@ -22,6 +22,11 @@ double lagsum(std::span<const float> z, int m, int k) {
 }  // namespace
 
 void port(std::span<const float> z, int m, float q, float& pval, Unit& u) {
+  float Q = 0.0f;
+  port(z, m, q, pval, Q, u);
+}
+
+void port(std::span<const float> z, int m, float q, float& pval, float& Q, Unit& u) {
   const int K = portlags(m, q);
   const float nu = static_cast<float>(K);
   pval = 1.0f;
@@ -30,7 +35,7 @@ void port(std::span<const float> z, int m, float q, float& pval, Unit& u) {
     const double s = lagsum(z, m, k);
     sum += s * s / (m - k);
   }
-  const float Q = static_cast<float>(sum);
+  Q = static_cast<float>(sum);
   cdchi(Q, nu, pval, u);
   pval = 1.0f - pval;
 }

@@ -25,3 +25,7 @@ int portlags(int m, float q);
 // pval = 1. Valid for 1 <= m <= z.size(); messages only come from cdchi,
 // which cannot fail for Q >= 0 and ν >= 1.
 void port(std::span<const float> z, int m, float q, float& pval, Unit& u);
+
+// The same test, also giving the statistic Q (single precision, as it is
+// handed to cdchi); its degrees of freedom are portlags(m, q).
+void port(std::span<const float> z, int m, float q, float& pval, float& Q, Unit& u);

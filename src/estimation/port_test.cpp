@@ -62,8 +62,10 @@ TEST(Port, UsesKLagsAsDegreesOfFreedom) {
       Q += s * s / (c.m - k);
     }
     MessageUnit u;
-    float pval = -1.0f;
-    port(z, c.m, kQ, pval, u);
+    float pval = -1.0f, Qout = -1.0f;
+    port(z, c.m, kQ, pval, Qout, u);
+    // The statistic handed back is the one the p-value was taken from.
+    EXPECT_EQ(Qout, static_cast<float>(Q));
     // Float Q and the 3e-7 accuracy of the incomplete gamma function.
     EXPECT_NEAR(pval, upper_tail_even(static_cast<float>(Q), c.K), 2e-6);
     // With one lag more or less the p-value would differ clearly.
@@ -91,8 +93,9 @@ TEST(Port, LagsBeyondTheSeriesAreLeftOut) {
   // Q = (1·3)²/1 = 9 on ν = 2, so pval = e^(−4.5).
   const std::vector<float> z{1.0f, 3.0f};
   MessageUnit u;
-  float pval = -1.0f;
-  port(z, 2, 1.0f, pval, u);
+  float pval = -1.0f, Q = -1.0f;
+  port(z, 2, 1.0f, pval, Q, u);
+  EXPECT_EQ(Q, 9.0f);
   EXPECT_NEAR(pval, std::exp(-4.5), 1e-6);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -99,7 +100,7 @@ void rootgroups(std::span<const double> amp, std::span<const double> period, Uni
 }
 
 void out(std::span<const double> phi, std::span<const int> L, int capacity, int count, Unit& u,
-         Unit* console) {
+         Unit* console, float* maxamp) {
   assert(count >= 1 && phi.size() >= static_cast<size_t>(count) &&
          L.size() >= static_cast<size_t>(count));
   const int M = L[static_cast<size_t>(count) - 1];
@@ -113,6 +114,7 @@ void out(std::span<const double> phi, std::span<const int> L, int capacity, int 
   int nonconv = 0;
   zroots(std::span<const cf>(w.c.get(), m + 1), M, roots, true, nonconv, console ? *console : u);
   if (nonconv == 1) {
+    if (maxamp) *maxamp = std::numeric_limits<float>::quiet_NaN();
     u.empty();
     u.rec().x(kMessageIndent).a("No convergence in AR roots calculation");
     u.empty();
@@ -124,6 +126,7 @@ void out(std::span<const double> phi, std::span<const int> L, int capacity, int 
     rootpolar(roots[k], a, p);
     w.amp[k] = a;
     w.period[k] = p;
+    if (maxamp && (k == 0 || a > *maxamp)) *maxamp = a;
   }
   rule(u, '=');
   rootgroups(std::span<const double>(w.amp.get(), m), std::span<const double>(w.period.get(), m), u);

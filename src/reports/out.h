@@ -38,8 +38,10 @@
 // allocate work space for arrays in out" to u when the work space cannot be
 // obtained: an allocation failure, a negative capacity (no allocation can
 // satisfy it) or a capacity below M (the polynomial would not fit).
+// maxamp, when not null, receives the largest amplitude of the table (NaN
+// when the root search did not converge).
 void out(std::span<const double> phi, std::span<const int> L, int capacity, int count, Unit& u,
-         Unit* console = nullptr);
+         Unit* console = nullptr, float* maxamp = nullptr);
 
 // Amplitude and period of one root z as the table prints them (single
 // precision): amp = √(Re² + Im²) computed in single precision; period = 0

@@ -248,3 +248,37 @@ TEST(Rootgroups, ListingFromDoubles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Out, LargestAmplitudeOfTheTable) {
+  // The largest root amplitude handed back is the largest one the table
+  // prints: 0.9 for the pair 0.9·e^(±iπ/6) and the real root 0.5 of
+  // (z² − 1.8cos(π/6)z + 0.81)(z − 0.5); NaN without convergence.
+  const double c = 2 * 0.9 * std::cos(std::numbers::pi / 6);
+  struct Case {
+    std::vector<double> phi;
+    std::vector<int> L;
+    double want;
+    const char* name;
+  } cases[] = {
+      {{0.5}, {1}, 0.5, "one real root"},
+      {{c + 0.5, -0.81 - 0.5 * c, 0.405}, {1, 2, 3}, 0.9, "pair and real root"},
+      {{1e39}, {1}, std::numeric_limits<double>::quiet_NaN(), "no convergence"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TextSink sink;
+    Unit u;
+    u.attach(sink, "report");
+    float maxamp = -1.0f;
+    out(k.phi, k.L, k.L.back(), static_cast<int>(k.L.size()), u, nullptr, &maxamp);
+    if (std::isnan(k.want)) {
+      EXPECT_TRUE(std::isnan(maxamp));
+    } else {
+      EXPECT_NEAR(maxamp, k.want, 1e-5);  // single-precision roots
+    }
+  }
+}
+
+}  // namespace
