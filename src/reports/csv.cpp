@@ -1,0 +1,154 @@
+// The study's comma-separated files (see csv.h).
+#include "reports/csv.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace {
+
+// Room for the longest shortest-form text of a double ("-2.2250738585072014e-308").
+constexpr int kNumberText = 32;
+
+template <class T>
+void shortest(std::string& s, T v) {
+  // to_chars writes "nan", "-nan", "inf" and "-inf"; one spelling of NaN is enough.
+  if (std::isnan(v)) {
+    s += "nan";
+    return;
+  }
+  char buf[kNumberText];
+  auto [end, ec] = std::to_chars(buf, buf + kNumberText, v);
+  s.append(buf, end);
+}
+
+// One row, field by field, each preceded by a comma but the first.
+struct Row {
+  std::string s;
+  bool first = true;
+  Row& sep() {
+    if (!first) s += ',';
+    first = false;
+    return *this;
+  }
+  Row& text(std::string_view t) {
+    sep().s += csv_text(t);
+    return *this;
+  }
+  Row& i(long long v) {
+    sep().s += std::to_string(v);
+    return *this;
+  }
+  Row& u(std::uint64_t v) {
+    sep().s += std::to_string(v);
+    return *this;
+  }
+  Row& f(float v) {
+    put_shortest(sep().s, v);
+    return *this;
+  }
+  Row& d(double v) {
+    put_shortest(sep().s, v);
+    return *this;
+  }
+  Row& none() {
+    sep();
+    return *this;
+  }
+  Row& f_if(bool has, float v) { return has ? f(v) : none(); }
+  Row& d_if(bool has, double v) { return has ? d(v) : none(); }
+  Row& i_if(bool has, long long v) { return has ? i(v) : none(); }
+};
+
+const char* trend_text(char trend) {
+  switch (trend) {
+    case 't': return "curve";
+    case 's': return "stochastic";
+    default: return "none";
+  }
+}
+
+void settings(Row& row, const RunRecord& r) {
+  row.i(r.n).text(innov_text(r.innov)).i(r.p).i(r.q).text(trend_text(r.trend)).i(r.fitlag);
+  row.f(r.rmag).f(r.rfreq).f(r.sig).text(r.detrend == 'd' ? "curve" : "none").i(r.ndiff);
+  row.f(r.icept).f(r.slope).f(r.quad).f(r.pthresh);
+}
+
+// mean, sd, skewness, kurtosis, max, min; sd, skewness and kurtosis are
+// empty for a series without variance (stat's sd of −1).
+void moments(Row& row, const SeriesStats& m) {
+  row.f_if(m.present, m.mean).f_if(m.shape(), m.sd).f_if(m.shape(), m.skew).f_if(m.shape(), m.kurt);
+  row.f_if(m.present, m.max).f_if(m.present, m.min);
+}
+
+std::string lag_list(const RunRecord& r) {
+  std::string s;
+  for (const LagRecord& l : r.lags) {
+    if (!s.empty()) s += ' ';
+    s += std::to_string(l.lag);
+  }
+  return s;
+}
+
+}  // namespace
+
+void put_shortest(std::string& s, float v) { shortest(s, v); }
+void put_shortest(std::string& s, double v) { shortest(s, v); }
+
+std::string csv_text(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string q = "\"";
+  for (char c : text) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  q += '"';
+  return q;
+}
+
+std::string runs_header() {
+  return "run,seed,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
+         "detrend,differencing,intercept,slope,quadratic,threshold,"
+         "outcome,count,lags,adj_r2,fit_se,"
+         "mean,sd,skewness,kurtosis,max,min,"
+         "resid_n,resid_mean,resid_sd,resid_skewness,resid_kurtosis,resid_max,resid_min,"
+         "white_q,white_df,white_p,"
+         "trend_adj_r2,trend_se,trend_intercept,b1,b1_se,b1_t,b2,b2_se,b2_t,"
+         "mean_diff,max_root";
+}
+
+std::string runs_row(const RunRecord& r) {
+  Row row;
+  row.i(r.run).u(r.seed);
+  settings(row, r);
+  const bool fitted = r.outcome == FitOutcome::kFitted;
+  row.text(outcome_text(r.outcome));
+  row.i_if(r.outcome != FitOutcome::kNoFit, fitted ? r.count : 0).text(lag_list(r));
+  row.f_if(fitted, r.adjr2).f_if(fitted, r.s);
+  moments(row, r.series);
+  row.i_if(fitted && r.resid.present, r.resid_m);
+  moments(row, fitted ? r.resid : SeriesStats{});
+  row.f_if(fitted, r.qstat).i_if(fitted, r.df).f_if(fitted, r.pval);
+  const TrendRecord& tf = r.trend_fit;
+  row.f_if(tf.present, tf.adjr2).f_if(tf.present, tf.s).f_if(tf.present, tf.icept);
+  for (int j = 0; j < 2; ++j) row.d_if(tf.present, tf.b[j]).f_if(tf.present, tf.se[j]).f_if(tf.present, tf.t[j]);
+  row.f_if(r.has_dmean, r.dmean);
+  row.f_if(fitted && !std::isnan(r.maxroot), r.maxroot);
+  return row.s;
+}
+
+std::string lags_header() { return "run,lag,true_a,a_hat,se,t"; }
+
+std::vector<std::string> lags_rows(const RunRecord& r) {
+  std::vector<std::string> rows;
+  if (r.outcome != FitOutcome::kFitted) return rows;
+  for (const LagRecord& l : r.lags) {
+    Row row;
+    row.i(r.run).i(l.lag).f(l.truth).d(l.ahat).f(l.se).f(l.t);
+    rows.push_back(std::move(row.s));
+  }
+  return rows;
+}

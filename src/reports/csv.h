@@ -1,0 +1,63 @@
+// The study's comma-separated files, one row per run (Runs.csv) and one row
+// per run and retained lag (Lags.csv), made from RunRecords.
+//
+// Every row is one line without its line end; the caller writes it to the
+// file's unit (Unit::line) when the run ends. Fields are separated by
+// commas, without padding. Numbers are written at full precision: the
+// shortest decimal text that reads back to the same float or double
+// (std::to_chars without a precision), "." as the decimal point, exponent
+// form such as 1e-05 where that is shorter. A value that does not exist
+// for the run (no fit, no trend fit, a statistic of a series without
+// variance) is an empty field. Text fields carry no blanks at their ends
+// and are quoted only when they hold a comma, a quote or a line end (none
+// of the program's own texts do). NaN and infinities are written as "nan",
+// "inf" and "-inf".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reports/runrecord.h"
+
+// Shortest round-trip text of a float or a double, appended to s.
+void put_shortest(std::string& s, float v);
+void put_shortest(std::string& s, double v);
+
+// A text field: trimmed of blanks at both ends; in double quotes, with
+// every quote doubled, when it holds a comma, a quote, a carriage return or
+// a line feed.
+std::string csv_text(std::string_view text);
+
+// Header row of Runs.csv: the column names, in the order of runs_row.
+//   run, seed                         the run and the seed of its random numbers
+//   n, innovations, ar_order, ma_order, trend, fit_lag, magnitude,
+//   frequency, std_dev, detrend, differencing, intercept, slope,
+//   quadratic, threshold              the run settings (slope is the drift
+//                                     of a stochastic trend)
+//   outcome, count, lags              "fitted", "no lag kept" or "no fit";
+//                                     retained-lag count; the retained lags
+//                                     separated by blanks ("1 2 5")
+//   adj_r2, fit_se                    adjusted R² and standard error of the AR fit
+//   mean, sd, skewness, kurtosis, max, min
+//                                     statistics of the fitted series
+//   resid_n, resid_mean, resid_sd, resid_skewness, resid_kurtosis,
+//   resid_max, resid_min              statistics of the residuals
+//   white_q, white_df, white_p        whiteness statistic, its degrees of
+//                                     freedom and p-value
+//   trend_adj_r2, trend_se, trend_intercept, b1, b1_se, b1_t, b2, b2_se,
+//   b2_t                              the least-squares trend fit
+//   mean_diff                         mean first difference (differencing)
+//   max_root                          largest amplitude of the fitted roots
+std::string runs_header();
+
+// Data row of Runs.csv for one run.
+std::string runs_row(const RunRecord& r);
+
+// Header row of Lags.csv: run, lag, true_a, a_hat, se, t.
+std::string lags_header();
+
+// Data rows of Lags.csv for one run: one per retained lag, ascending
+// (none for a run that kept no lag or made no fit).
+std::vector<std::string> lags_rows(const RunRecord& r);

@@ -1,0 +1,56 @@
+// The per-run record of a study (see runrecord.h).
+#include "reports/runrecord.h"
+
+#include "reports/csv.h"
+
+const char* outcome_text(FitOutcome o) {
+  switch (o) {
+    case FitOutcome::kFitted: return "fitted";
+    case FitOutcome::kNoLagKept: return "no lag kept";
+    case FitOutcome::kNoFit: break;
+  }
+  return "no fit";
+}
+
+const char* innov_text(char innov) {
+  switch (innov) {
+    case 'd': return "double tailed exponential";
+    case 'e': return "exponential";
+    case 'u': return "uniform";
+    case 'l': return "log normal";
+    default: return "gaussian";
+  }
+}
+
+std::string settings_key(const RunRecord& r) {
+  // The shortest round-trip text is one-to-one on the values a setting can
+  // hold, so equal texts mean equal settings.
+  std::string k;
+  auto i = [&k](long long v) { k += std::to_string(v) + '|'; };
+  auto f = [&k](float v) {
+    put_shortest(k, v);
+    k += '|';
+  };
+  auto c = [&k](char v) {
+    k += v;
+    k += '|';
+  };
+  i(r.n);
+  c(r.innov);
+  i(r.p);
+  i(r.q);
+  c(r.trend);
+  i(r.fitlag);
+  f(r.rmag);
+  f(r.rfreq);
+  f(r.sig);
+  c(r.detrend);
+  i(r.ndiff);
+  f(r.icept);
+  f(r.slope);
+  f(r.quad);
+  f(r.pthresh);
+  return k;
+}
+
+bool true_lags_known(const RunRecord& r) { return r.q <= 0; }
