@@ -1,0 +1,136 @@
+// Tests of Summary.out: small hand-made studies whose summary values are
+// known exactly, written in full.
+#include "reports/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "reports/runrecord_testing.h"
+#include "units/text_sink.h"
+
+namespace {
+
+using namespace study_testing;
+
+// An AR(2) run with true coefficients exact in binary: a = (−1.5, 0.75).
+RunRecord ar2(int run) {
+  RunRecord r = ar2_settings(run);
+  r.truth = {-1.5f, 0.75f};
+  return r;
+}
+
+RunRecord ar2_fitted(int run, std::vector<LagRecord> lags, float pval, float resid_sd) {
+  RunRecord r = ar2(run);
+  r.outcome = FitOutcome::kFitted;
+  r.count = static_cast<int>(lags.size());
+  r.lags = std::move(lags);
+  r.pval = pval;
+  r.resid = stats(0.0f, resid_sd, 0.0f, 0.0f, 1.0f, -1.0f);
+  return r;
+}
+
+std::string write(const Summary& sum, const SummaryJob& job) {
+  TextSink sink;
+  Unit u;
+  u.attach(sink, "Summary.out");
+  summary_write(sum, job, u);
+  return sink.text;
+}
+
+TEST(Summary, GroupsByIdenticalSettingsInOrderOfFirstAppearance) {
+  // Group 1 (runs 1, 3, 4), AR(2) with a = (−1.5, 0.75):
+  //   run 1 keeps lags 1, 2: a^ = −1.5 (SE 0.0625), 0.75 (SE 0.125), p = 0.04, resid sd 1;
+  //   run 3 keeps lag 1:     a^ = −1.25 (SE 0.125), p = 0.5, resid sd 1.5;
+  //   run 4 keeps no lag.
+  // Lag 1: retained 2/3; mean −1.375, bias 0.125, sd √(2·0.125²) = 0.1767767,
+  //   mean SE 0.09375, SE/sd 0.5303301; covered by run 1 only (run 3:
+  //   |−1.25 + 1.5| = 0.25 > 1.96·0.125 = 0.245): 0.5.
+  // Lag 2: retained 1/3; mean 0.75, bias 0, sd of one value "-", mean SE
+  //   0.125, coverage 1. Exactly the true lags: run 1 of 3.
+  // Whiteness over the 2 fitted runs: mean 0.27, p < 0.05 and p < 0.10 both 1/2.
+  // Group 2 (run 2): the same model without an AR fit and with n = 100.
+  Summary sum;
+  summary_add(sum, ar2_fitted(1, {{1, -1.5f, -1.5, 0.0625f, -24.0f}, {2, 0.75f, 0.75, 0.125f, 6.0f}}, 0.04f, 1.0f));
+  RunRecord other = ar2(2);
+  other.n = 100;
+  other.fitlag = 0;
+  summary_add(sum, other);
+  summary_add(sum, ar2_fitted(3, {{1, -1.5f, -1.25, 0.125f, -10.0f}}, 0.5f, 1.5f));
+  RunRecord none = ar2(4);
+  none.outcome = FitOutcome::kNoLagKept;
+  summary_add(sum, none);
+  ASSERT_EQ(sum.groups.size(), 2u);
+
+  EXPECT_EQ(write(sum, {4, 20070216, 0}),
+            " Study summary: 4 runs (runs 1 to 4) of a job of 4 runs, seed=20070216\n"
+            "\n"
+            " =============================================================================================\n"
+            " Group 1: 3 runs, the first of them run 1\n"
+            " Settings  size=200 model=gaussian AR lag=2 magnitude=0.9 frequency=0.1 std dev=1.0\n"
+            "           type=none detrend=none fit=AR(6) threshold=0.05\n"
+            " Runs      fitted       2   no lag kept       1   no fit       0\n"
+            " Lag count   0:       1    1:       1    2:       1\n"
+            " Kept exactly the true lags 1 to 2:     0.333\n"
+            "\n"
+            "   Lag      True a  Retained     Mean a^        Bias    Sd of a^     Mean SE   SE/sd  Coverage\n"
+            "     1    -1.50000     0.667    -1.37500     0.12500     0.17678     0.09375   0.530     0.500\n"
+            "     2     0.75000     0.333     0.75000     0.00000           -     0.12500       -     1.000\n"
+            "\n"
+            " Whiteness mean p-value     0.270   p < 0.05     0.500   p < 0.10     0.500   over 2 fitted runs\n"
+            " Residuals mean sd          1.25000\n"
+            "\n"
+            " =============================================================================================\n"
+            " Group 2: 1 run, the first of them run 2\n"
+            " Settings  size=100 model=gaussian AR lag=2 magnitude=0.9 frequency=0.1 std dev=1.0\n"
+            "           type=none detrend=none fit=none threshold=0.05\n"
+            " Runs      fitted       0   no lag kept       0   no fit       1\n"
+            " Lag count no AR fit\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Summary, PartialJobAndModelsWithoutTrueAutoregressiveLags) {
+  // An MA(1) run (the report's a(j) holds MA coefficients: no true AR
+  // lags, no bias, no coverage) and an AR(0) run, white noise, whose true
+  // lags are none: keeping no lag is keeping exactly the true lags.
+  Summary sum;
+  summary_add(sum, ma_fitted(11));
+  RunRecord white = ar2(12);
+  white.p = 0;
+  white.truth.clear();
+  white.outcome = FitOutcome::kNoLagKept;
+  summary_add(sum, white);
+  EXPECT_EQ(write(sum, {500, 42, 13}), " Study summary: 2 runs (runs 11 to 12) of a job of 500 runs, seed=42\n"
+            " Partial: the job stopped in run 13; the runs before it are summarised\n"
+            "\n"
+            " =============================================================================================\n"
+            " Group 1: 1 run, the first of them run 11\n"
+            " Settings  size=200 model=double tailed exponential MA lag=1 magnitude=1.5 frequency=0.1 std dev=1.0\n"
+            "           type=none detrend=none fit=AR(6) threshold=0.05\n"
+            " Runs      fitted       1   no lag kept       0   no fit       0\n"
+            " Lag count   2:       1\n"
+            " Kept exactly the true lags: not defined for an MA model\n"
+            "\n"
+            "   Lag      True a  Retained     Mean a^        Bias    Sd of a^     Mean SE   SE/sd  Coverage\n"
+            "     1           -     1.000     0.75000           -           -     0.05000       -         -\n"
+            "     3           -     1.000    -0.25000           -           -     0.05000       -         -\n"
+            "\n"
+            " Whiteness mean p-value     0.130   p < 0.05     0.000   p < 0.10     0.000   over 1 fitted run\n"
+            " Residuals mean sd          1.20000\n"
+            "\n"
+            " =============================================================================================\n"
+            " Group 2: 1 run, the first of them run 12\n"
+            " Settings  size=200 model=gaussian AR lag=0 magnitude=0.9 frequency=0.1 std dev=1.0\n"
+            "           type=none detrend=none fit=AR(6) threshold=0.05\n"
+            " Runs      fitted       0   no lag kept       1   no fit       0\n"
+            " Lag count   0:       1\n"
+            " Kept exactly the true lags (none):     1.000\n"
+            "\n"
+            " Whiteness mean p-value         -   p < 0.05         -   p < 0.10         -   over 0 fitted runs\n"
+            " Residuals mean sd                -\n");
+}
+
+}  // namespace
