@@ -1,9 +1,21 @@
 // quintrel: batch experiments with autoregressive model fitting on simulated
-// time series. Takes no arguments; reads quintrel.cnl in the working directory.
+// time series. Takes no arguments but --help and --version; reads
+// quintrel.cnl in the working directory.
+#include <cstdio>
+#include <string>
+
+#include "control/args.h"
 #include "control/quintrel.h"
 #include "units/system_platform.h"
 
-int main() {
+int main(int argc, char** argv) {
+  std::string out, err;
+  const int status = args(argc, argv, out, err);
+  if (status != kRunProgram) {
+    std::fputs(out.c_str(), stdout);
+    std::fputs(err.c_str(), stderr);
+    return status;
+  }
   SystemPlatform platform;
   return quintrel(platform);
 }
