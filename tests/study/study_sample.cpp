@@ -15,6 +15,14 @@ namespace {
 
 using namespace study_testing;
 
+// tag + value by appending: GCC 12 warns (-Wrestrict, a false positive)
+// about a literal concatenated with a temporary string.
+std::string tagged(const char* tag, const std::string& v) {
+  std::string s = tag;
+  s += v;
+  return s;
+}
+
 std::string hexf(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%a", v);
@@ -24,13 +32,13 @@ std::string hexf(double v) {
 // The expected cells of a Runs.csv row, in the header's order.
 std::vector<std::string> expected_run(const RunRecord& r) {
   std::vector<std::string> c;
-  auto i = [&c](long long v) { c.push_back("i:" + std::to_string(v)); };
-  auto f = [&c](bool has, float v) { c.push_back(has ? "f:" + hexf(v) : ""); };
-  auto d = [&c](bool has, double v) { c.push_back(has ? "d:" + hexf(v) : ""); };
-  auto t = [&c](const std::string& v) { c.push_back(v.empty() ? "" : "t:" + v); };
+  auto i = [&c](long long v) { c.push_back(tagged("i:", std::to_string(v))); };
+  auto f = [&c](bool has, float v) { c.push_back(has ? tagged("f:", hexf(v)) : ""); };
+  auto d = [&c](bool has, double v) { c.push_back(has ? tagged("d:", hexf(v)) : ""); };
+  auto t = [&c](const std::string& v) { c.push_back(v.empty() ? "" : tagged("t:", v)); };
   const bool fitted = r.outcome == FitOutcome::kFitted;
   i(r.run);
-  c.push_back("i:" + std::to_string(r.seed));
+  c.push_back(tagged("i:", std::to_string(r.seed)));
   i(r.n);
   t(innov_text(r.innov));
   i(r.p);
@@ -48,7 +56,10 @@ std::vector<std::string> expected_run(const RunRecord& r) {
     i(r.count);
   }
   std::string lags;
-  for (const LagRecord& l : r.lags) lags += (lags.empty() ? "" : " ") + std::to_string(l.lag);
+  for (const LagRecord& l : r.lags) {
+    if (!lags.empty()) lags += ' ';
+    lags += std::to_string(l.lag);
+  }
   t(fitted ? lags : "");
   f(fitted, r.adjr2);
   f(fitted, r.s);
@@ -112,8 +123,9 @@ int main(int argc, char** argv) {
   }
   for (const RunRecord& r : {fitted(1), ma_fitted(4)})
     for (const LagRecord& l : r.lags)
-      want << join({"i:" + std::to_string(r.run), "i:" + std::to_string(l.lag), "f:" + hexf(l.truth),
-                    "d:" + hexf(l.ahat), "f:" + hexf(l.se), "f:" + hexf(l.t)})
+      want << join({tagged("i:", std::to_string(r.run)), tagged("i:", std::to_string(l.lag)),
+                    tagged("f:", hexf(l.truth)),
+                    tagged("d:", hexf(l.ahat)), tagged("f:", hexf(l.se)), tagged("f:", hexf(l.t))})
            << '\n';
   return runs && lags && want ? 0 : 1;
 }
