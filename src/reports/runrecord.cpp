@@ -1,6 +1,8 @@
 // The per-run record of a study (see runrecord.h).
 #include "reports/runrecord.h"
 
+#include <algorithm>
+
 #include "reports/csv.h"
 
 const char* outcome_text(FitOutcome o) {
@@ -20,6 +22,30 @@ const char* innov_text(char innov) {
     case 'l': return "log normal";
     default: return "gaussian";
   }
+}
+
+RunRecord runrecord(const RunSpec& rs, std::uint64_t seed, std::span<const float> a) {
+  RunRecord r;
+  r.run = rs.run;
+  r.seed = seed;
+  r.n = rs.n;
+  r.innov = rs.innov;
+  r.p = rs.p;
+  r.q = rs.q;
+  r.trend = rs.trend;
+  r.fitlag = rs.fitlag;
+  r.rmag = rs.rmag;
+  r.rfreq = rs.rfreq;
+  r.sig = rs.sig;
+  r.detrend = rs.detrend;
+  r.ndiff = rs.ndiff;
+  r.icept = rs.icept;
+  r.slope = rs.slope;
+  r.quad = rs.quad;
+  r.pthresh = rs.pthresh;
+  const int order = std::max(0, std::min(rs.order(), static_cast<int>(a.size())));
+  r.truth.assign(a.begin(), a.begin() + order);
+  return r;
 }
 
 std::string settings_key(const RunRecord& r) {

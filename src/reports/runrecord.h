@@ -37,8 +37,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "control/runspec.h"
 
 // The fit's outcome of a run.
 enum class FitOutcome {
@@ -112,6 +115,12 @@ struct RunRecord {
   float pval = 0, qstat = 0; // whiteness p-value and statistic (only when fitted)
   int df = 0;                // its degrees of freedom K
 };
+
+// A record of run rs with the seed of its random numbers: run, seed, the
+// settings from rs and the true coefficients a(1 … order) from a (the
+// run's coefficient array after the layout, generator sign). The results
+// are left for the stages of the run to fill.
+RunRecord runrecord(const RunSpec& rs, std::uint64_t seed, std::span<const float> a);
 
 // Label of the innovation law, as the report prints it without padding:
 // "gaussian", "double tailed exponential", "exponential", "uniform",
