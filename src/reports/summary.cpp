@@ -119,13 +119,12 @@ void count_records(const SummaryGroup& g, Unit& u) {
       line.assign(static_cast<size_t>(kLabelW), ' ');
       in_record = 0;
     }
+    if (in_record > 0) line += "  ";
     put_i(line, count, 3);
     line += ":";
     put_i(line, runs, kCountW);
-    line += "  ";
     ++in_record;
   }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
   u.line(line);
 }
 
@@ -204,8 +203,8 @@ void fit_records(const SummaryGroup& g, Unit& u) {
     rec.x(3).a("over ").i(g.fitted, digits(g.fitted)).a(g.fitted == 1 ? " fitted run" : " fitted runs");
   }
   Rec rec = u.rec();
-  rec.a(" Residuals").x(kLabelW - 10).a("mean sd     ");
-  g.rsd_n > 0 ? (void)rec.f(g.rsd_sum / g.rsd_n, kCoefW, kCoefD) : dash(rec, kCoefW);
+  rec.a(" Residuals").x(kLabelW - 10).a("mean sd     ");  // the value under the mean p-value
+  g.rsd_n > 0 ? (void)rec.f(g.rsd_sum / g.rsd_n, kShareW, kCoefD) : dash(rec, kShareW);
 }
 
 void group_records(const SummaryGroup& g, int number, Unit& u) {
@@ -229,15 +228,14 @@ void group_records(const SummaryGroup& g, int number, Unit& u) {
 }  // namespace
 
 void summary_add(Summary& sum, const RunRecord& r) {
-  const std::string key = settings_key(r);
-  auto it = std::find_if(sum.groups.begin(), sum.groups.end(), [&](const SummaryGroup& g) { return g.key == key; });
-  if (it == sum.groups.end()) {
+  std::string key = settings_key(r);
+  auto [at, added] = sum.index.try_emplace(key, sum.groups.size());
+  if (added) {
     sum.groups.push_back(SummaryGroup{});
-    it = sum.groups.end() - 1;
-    it->key = key;
-    it->first = r;
+    sum.groups.back().key = std::move(key);
+    sum.groups.back().first = r;
   }
-  SummaryGroup& g = *it;
+  SummaryGroup& g = sum.groups[at->second];
   if (sum.runs == 0) sum.first_run = r.run;
   ++sum.runs;
   sum.last_run = r.run;

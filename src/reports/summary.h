@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "reports/runrecord.h"
@@ -57,7 +58,8 @@ struct SummaryGroup {
 };
 
 struct Summary {
-  std::vector<SummaryGroup> groups;
+  std::vector<SummaryGroup> groups;                 // in order of their first run
+  std::unordered_map<std::string, size_t> index;    // settings key → group
   int runs = 0;                // runs added
   int first_run = 0, last_run = 0;
 };

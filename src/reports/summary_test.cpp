@@ -78,7 +78,7 @@ TEST(Summary, GroupsByIdenticalSettingsInOrderOfFirstAppearance) {
             "     2     0.75000     0.333     0.75000     0.00000           -     0.12500       -     1.000\n"
             "\n"
             " Whiteness mean p-value     0.270   p < 0.05     0.500   p < 0.10     0.500   over 2 fitted runs\n"
-            " Residuals mean sd          1.25000\n"
+            " Residuals mean sd        1.25000\n"
             "\n"
             " =============================================================================================\n"
             " Group 2: 1 run, the first of them run 2\n"
@@ -119,7 +119,7 @@ TEST(Summary, PartialJobAndModelsWithoutTrueAutoregressiveLags) {
             "     3           -     1.000    -0.25000           -           -     0.05000       -         -\n"
             "\n"
             " Whiteness mean p-value     0.130   p < 0.05     0.000   p < 0.10     0.000   over 1 fitted run\n"
-            " Residuals mean sd          1.20000\n"
+            " Residuals mean sd        1.20000\n"
             "\n"
             " =============================================================================================\n"
             " Group 2: 1 run, the first of them run 12\n"
@@ -130,7 +130,57 @@ TEST(Summary, PartialJobAndModelsWithoutTrueAutoregressiveLags) {
             " Kept exactly the true lags (none):     1.000\n"
             "\n"
             " Whiteness mean p-value         -   p < 0.05         -   p < 0.10         -   over 0 fitted runs\n"
-            " Residuals mean sd                -\n");
+            " Residuals mean sd              -\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Summary, SettingsReadAsARunBlockAndLongCountListsWrap) {
+  // A curve trend fitted by least squares, a differenced stochastic trend,
+  // and a group whose fits kept 0 to 9 lags (ten entries: two records).
+  Summary sum;
+  summary_add(sum, fitted(1));
+  RunRecord walk = ar2_settings(2);
+  walk.trend = 's';
+  walk.slope = 0.25f;
+  walk.ndiff = 2;
+  walk.sig = 1e-7f;
+  summary_add(sum, walk);
+  for (int count = 0; count <= 9; ++count) {
+    RunRecord r = ar2_settings(3 + count);
+    r.n = 300;
+    r.fitlag = 9;
+    r.outcome = count > 0 ? FitOutcome::kFitted : FitOutcome::kNoLagKept;
+    r.count = count;
+    for (int lag = 1; lag <= count; ++lag) r.lags.push_back({lag, 0.0f, 0.5, 0.25f, 2.0f});
+    summary_add(sum, r);
+  }
+  ASSERT_EQ(sum.groups.size(), 3u);
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> v;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+      v.push_back(text.substr(at, end - at));
+    return v;
+  };
+  const auto all = lines(write(sum, {12, 7, 0}));
+  auto after = [&](const std::string& first) {
+    for (size_t k = 0; k + 1 < all.size(); ++k)
+      if (all[k] == first) return all[k + 1];
+    ADD_FAILURE() << "no line " << first;
+    return std::string();
+  };
+  EXPECT_EQ(after(" Settings  size=200 model=gaussian AR lag=2 magnitude=0.9 frequency=0.1 std dev=1.0"),
+            "           type=curve intercept=-0.0 slope=2.5 quadratic=1e-07 detrend=curve fit=AR(6) threshold=0.05");
+  EXPECT_EQ(after(" Settings  size=200 model=gaussian AR lag=2 magnitude=0.9 frequency=0.1 std dev=1e-07"),
+            "           type=stochastic drift=0.25 detrend=second fit=AR(6) threshold=0.05");
+  EXPECT_EQ(after(" Runs      fitted       9   no lag kept       1   no fit       0"),
+            " Lag count   0:       1    1:       1    2:       1    3:       1    4:       1    5:       1    6:       1"
+            "    7:       1");
+  EXPECT_EQ(after(" Lag count   0:       1    1:       1    2:       1    3:       1    4:       1    5:       1    6:       1"
+                  "    7:       1"),
+            "             8:       1    9:       1");
 }
 
 }  // namespace
