@@ -9,10 +9,11 @@
 // the trend slopes b^). Nothing is rounded to the report's field widths.
 //
 // Where each field is filled (the run procedure, in the order of a run):
-// - run, seed: the driver's run number and run_seed(job seed, run), the
-//   seed the synthesis reseeds the generator with (units/uniform.h).
-// - n … quad, pthresh: the run's RunSpec once runspec() has read and
-//   checked the run block (control/runspec.h); pthresh is the job's.
+// - run, seed, n … quad, pthresh, truth: runrecord() below, once the
+//   synthesis has laid out the model: the RunSpec that runspec() has read
+//   and checked (pthresh is the job's), the seed run_seed(job seed, run)
+//   that the synthesis reseeds the generator with (units/uniform.h), and
+//   the coefficient array w.a.
 // - series: stat() on x(1 … n) after detrending or differencing, before the
 //   AR fit (the "Statistics for the … series" of the report).
 // - trend: the least-squares trend fit of detrend(), when detrend = 'd':
