@@ -10,7 +10,7 @@
 
 namespace {
 
-RunSpec spec() {
+RunSpec settings() {
   RunSpec rs;
   rs.run = 734;
   rs.nruns = 1000;
@@ -34,7 +34,7 @@ TEST(RunRecord, SettingsAndTrueCoefficientsFromTheRun) {
   // The coefficient array is longer than the order (max(fitlag, order) + 1);
   // only a(1 … order) are true coefficients.
   const std::vector<float> a{-1.756231f, 1.246869f, -0.243f, 0.0f, 0.0f, 0.0f, 0.0f};
-  const RunRecord r = runrecord(spec(), 99, a);
+  const RunRecord r = runrecord(settings(), 99, a);
   EXPECT_EQ(r.run, 734);
   EXPECT_EQ(r.seed, 99u);
   EXPECT_EQ(r.truth, (std::vector<float>{-1.756231f, 1.246869f, -0.243f}));
@@ -50,9 +50,9 @@ TEST(RunRecord, SettingsAndTrueCoefficientsFromTheRun) {
 
 TEST(RunRecord, KeyGroupsIdenticalSettingsOnly) {
   const std::vector<float> a{0.5f, 0.25f, 0.125f};
-  const std::string key = settings_key(runrecord(spec(), 1, a));
+  const std::string key = settings_key(runrecord(settings(), 1, a));
   // Neither the run, its seed nor the job's size belong to the settings.
-  RunSpec other = spec();
+  RunSpec other = settings();
   other.run = 735;
   other.nruns = 5;
   EXPECT_EQ(settings_key(runrecord(other, 2, a)), key);
@@ -79,7 +79,7 @@ TEST(RunRecord, KeyGroupsIdenticalSettingsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RunSpec changed = spec();
+    RunSpec changed = settings();
     c.change(changed);
     EXPECT_NE(settings_key(runrecord(changed, 1, a)), key);
   }
