@@ -268,9 +268,7 @@ TEST(Out, LargestAmplitudeOfTheTable) {
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
-    TextSink sink;
-    Unit u;
-    u.attach(sink, "report");
+    MessageUnit u;
     float maxamp = -1.0f;
     out(k.phi, k.L, k.L.back(), static_cast<int>(k.L.size()), u, nullptr, &maxamp);
     if (std::isnan(k.want)) {

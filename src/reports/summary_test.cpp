@@ -7,7 +7,7 @@
 #include <string>
 
 #include "reports/runrecord_testing.h"
-#include "units/text_sink.h"
+#include "tests/message_unit.h"
 
 namespace {
 
@@ -31,11 +31,9 @@ RunRecord ar2_fitted(int run, std::vector<LagRecord> lags, float pval, float res
 }
 
 std::string write(const Summary& sum, const SummaryJob& job) {
-  TextSink sink;
-  Unit u;
-  u.attach(sink, "Summary.out");
+  MessageUnit u;
   summary_write(sum, job, u);
-  return sink.text;
+  return u.text();
 }
 
 TEST(Summary, GroupsByIdenticalSettingsInOrderOfFirstAppearance) {
