@@ -42,7 +42,7 @@
 #include <string>
 #include <vector>
 
-#include "control/runspec.h"
+#include "units/run.h"
 
 // The fit's outcome of a run.
 enum class FitOutcome {
