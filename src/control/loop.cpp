@@ -3,6 +3,7 @@
 #include "control/loop.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
 
 #include "control/runspec.h"
@@ -33,11 +34,13 @@ void check_finite(Io& io, const RunSpec& rs, const Work& w) {
 // deterministic-response mode of a one-run job with sig exactly 0), true
 // when x(1 … n) is ready for the estimation and x(n + 1 … n + nstart) holds
 // the undifferenced continuation.
-bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv) {
+bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv, RunRecord& rec) {
   std::fill(w.x.begin(), w.x.end(), 0.0f);
   std::fill(w.r.begin(), w.r.end(), 0.0f);
   std::fill(w.a.begin(), w.a.end(), 0.0f);
   layout(rs.order(), rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, io.u3);
+  const std::uint64_t seed = run_seed(io.seed, rs.run);
+  rec = runrecord(rs, seed, w.a);
 
   if (rs.nruns == 1 && rs.sig == 0) {
     response(rs, w, io.u3);
@@ -47,7 +50,7 @@ bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv) {
 
   // Every run reseeds: from the job's seed and the run number, so runs of
   // one job draw different innovations and a job with a given seed repeats.
-  io.rng.seed(run_seed(io.seed, rs.run));
+  io.rng.seed(seed);
   l90rand(rs.ndraw(), w.e, rs.innov, 'n', io.rng, io.u6);
 
   series_header(io, rs);
@@ -57,13 +60,18 @@ bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv) {
   check_finite(io, rs, w);
   if (rs.omode == 'd') data_listing(io.u2, rs, w);
   difference(rs, w, lv);
+  if (rs.ndiff > 0) {
+    rec.has_dmean = true;
+    rec.dmean = lv.dmean;
+  }
   rule(io.u3, '*', kWideRuleWidth);
   return true;
 }
 
 }  // namespace
 
-void loop(Io& io, int run, int nruns, float pthresh, const char modes[2], int iout) {
+void loop(Io& io, int run, int nruns, float pthresh, const char modes[2], int iout, RunBlock& block,
+          RunRecord& rec) {
   RunSpec rs;
   rs.run = run;
   rs.nruns = nruns;
@@ -71,14 +79,14 @@ void loop(Io& io, int run, int nruns, float pthresh, const char modes[2], int io
   rs.fmode = modes[0];
   rs.omode = modes[1];
   rs.iout = iout;
-  runspec(io, rs);
+  runspec(io, rs, block);
 
   Work w;
   allocate(io, rs, w);
   Levels lv;
-  if (!synthesise(io, rs, w, lv)) return;
+  if (!synthesise(io, rs, w, lv, rec)) return;
   Fit fit;
-  if (!estimate(io, rs, w, lv, fit)) return;
+  if (!estimate(io, rs, w, lv, fit, rec)) return;
   if (rs.nruns == 1 && rs.fmode != 'n') forecast(io, rs, w, lv, fit);
   // The work arrays are released with w.
 }

@@ -3,6 +3,8 @@
 // write the closing block.
 #include "control/quintrel.h"
 
+#include <algorithm>
+#include <climits>
 #include <exception>
 #include <new>
 #include <string>
@@ -14,6 +16,8 @@
 #include "control/numread.h"
 #include "control/rnumread.h"
 #include "control/seedread.h"
+#include "reports/csv.h"
+#include "reports/summary.h"
 #include "units/io.h"
 #include "units/stop.h"
 
@@ -38,6 +42,18 @@ struct ProgramBlock {
   char modes[2] = {'n', 'n'};   // forecast mode, output mode (see RunSpec)
   int seed_status = 1;          // seedread's status
   std::uint64_t seed = 0;       // set when seed_status is 0
+  int first = 1;                // number of the job's first run
+  bool csv = false;             // write Runs.csv and Lags.csv
+  bool summary = false;         // write Summary.out (jobs of two or more runs)
+};
+
+// What a study gathers over the runs, kept outside the program's run so
+// that Summary.out can be finished after an error stop too.
+struct Study {
+  bool summary = false;         // Summary.out is to be written
+  Summary sum;
+  SummaryJob job;
+  int current = 0;              // the run in progress
 };
 
 void open_control_and_report(Io& io) {
@@ -64,6 +80,34 @@ char forecast_mode(const std::string& buf, Io& io) {
   return mode;
 }
 
+// The text of a setting's value as it stands in the block, for a message.
+std::string value_text(const std::string& buf, std::string_view key, Io& io) {
+  int pos = 0, ier = 0;
+  std::string value;
+  charead(key, buf, "= ", pos, ier, io.u0, value);
+  return value.substr(0, value.find_last_not_of(' ') + 1);
+}
+
+// The number of the job's first run, 1 unless first run= sets it. The key
+// holds its blank: "run" alone is the start of "runs=", which the reader
+// would find first, and "first" alone could stand in the forecast setting's
+// text; "first run" is in no other setting of the program block (runs=,
+// threshold=, forecast=, seed=, the words data, csv and summary).
+void read_first_run(Io& io, const std::string& buf, ProgramBlock& pb) {
+  int pos = 0, ier = 0, first = 1;
+  numread("first run", buf, "= ", pos, ier, io.u0, first);
+  if (ier == 1) return;
+  if (ier != 0)
+    stop({&io.u3, &io.u6},
+         {FreeLine().a("Error in reading the first run number from first run=" + value_text(buf, "first run", io))});
+  if (first < 1) stop({&io.u3, &io.u6}, {FreeLine().a("First run number").i(first).a(" < 1")});
+  const long long last = static_cast<long long>(first) + std::max(pb.nruns, 1) - 1;
+  if (last > INT_MAX)
+    stop({&io.u3, &io.u6}, {FreeLine().a("Last run number").i(last).a(" of first run=").i(first).a(" and runs=")
+                                .i(pb.nruns).a(" > ").i(INT_MAX)});
+  pb.first = first;
+}
+
 ProgramBlock read_program_block(Io& io) {
   std::string buf;
   readblock(*io.cnl, kProgramBlockLines, buf, {&io.u3, &io.u6}, {&io.u3, &io.u6}, "program block");
@@ -82,6 +126,9 @@ ProgramBlock read_program_block(Io& io) {
   if (pb.nruns > 1) pb.modes[1] = 'r';
   if (buf.find("data") != std::string::npos && pb.nruns == 1) pb.modes[1] = 'd';
   pb.seed_status = seedread(buf, pb.seed);
+  read_first_run(io, buf, pb);
+  pb.csv = buf.find("csv") != std::string::npos;
+  pb.summary = buf.find("summary") != std::string::npos && pb.nruns >= 2;
   return pb;
 }
 
@@ -89,6 +136,12 @@ void open_job_files(Io& io, const ProgramBlock& pb) {
   if (pb.modes[0] != 'n') open_or_stop(io, io.u4, "Forecast.out", "**** Error on opening Forecast.out file ");
   if (pb.modes[1] == 'r') open_or_stop(io, io.u7, "Sim.log", "**** Error on opening Sim.log file ");
   if (pb.modes[1] == 'd') open_or_stop(io, io.u2, "AR.data", "**** Error on opening file ar.data ");
+  if (pb.csv) {
+    open_or_stop(io, io.u8, "Runs.csv", "**** Error on opening Runs.csv file ");
+    open_or_stop(io, io.u9, "Lags.csv", "**** Error on opening Lags.csv file ");
+    io.u8.line(runs_header());
+    io.u9.line(lags_header());
+  }
 }
 
 // The job's seed: the setting, or the clock's when there is none.
@@ -115,37 +168,72 @@ void banner(Unit& u, int run) {
 // disk, say) stops the program here, naming the file: the run's records
 // after the refusal are the only ones lost.
 void flush_run(Io& io) {
-  for (Unit* u : {&io.u3, &io.u7, &io.u2, &io.u4}) u->flush();
-  for (Unit* u : {&io.u3, &io.u7, &io.u2, &io.u4}) {
+  for (Unit* u : {&io.u3, &io.u7, &io.u2, &io.u4, &io.u8, &io.u9}) u->flush();
+  for (Unit* u : {&io.u3, &io.u7, &io.u2, &io.u4, &io.u8, &io.u9}) {
     std::string refusal = u->take_refusal();
     if (!refusal.empty()) stop({&io.u0}, {refusal});
   }
 }
 
-void run_loop(Io& io, const ProgramBlock& pb) {
-  for (int run = 1; run <= pb.nruns; ++run) {
-    if (pb.nruns > 1) banner(io.u3, run);
-    loop(io, run, pb.nruns, pb.pthresh, pb.modes, kReportUnit);
-    flush_run(io);
+// A finished run's rows in Runs.csv and Lags.csv and its tallies in the
+// summary.
+void record_run(Io& io, const ProgramBlock& pb, Study& study, const RunRecord& rec) {
+  if (pb.csv) {
+    io.u8.line(runs_row(rec));
+    for (const std::string& row : lags_rows(rec)) io.u9.line(row);
   }
+  if (study.summary) summary_add(study.sum, rec);
 }
 
-void program(Io& io) {
+void run_loop(Io& io, const ProgramBlock& pb, Study& study) {
+  RunBlock block;
+  const int last = pb.first + pb.nruns - 1;  // cannot overflow: read_first_run checked it
+  for (int run = pb.first; run <= last; ++run) {
+    study.current = run;
+    if (pb.nruns > 1) banner(io.u3, run);
+    RunRecord rec;
+    loop(io, run, pb.nruns, pb.pthresh, pb.modes, kReportUnit, block, rec);
+    record_run(io, pb, study, rec);
+    flush_run(io);
+  }
+  study.current = 0;
+}
+
+void program(Io& io, Study& study) {
   open_control_and_report(io);
   const float start = static_cast<float>(io.plat.cpu_seconds());
   const ProgramBlock pb = read_program_block(io);
+  study.summary = pb.summary;
+  study.job.nruns = pb.nruns;
+  study.current = pb.first;
   open_job_files(io, pb);
   choose_seed(io, pb);
-  run_loop(io, pb);
+  study.job.seed = io.seed;
+  run_loop(io, pb, study);
   float elapsed = 0;
   head(io, kVersionMonth, kVersionDay, kVersionYear, start, elapsed, io.u3);
+}
+
+// Writes Summary.out when the job asked for it: after the last run, or
+// after an error stop (then marked partial with the run in progress). A
+// failure to create it is reported like the other open failures; it makes
+// the status 1 and never turns an error stop's status into another.
+void finish_summary(Io& io, Study& study, int& status) {
+  if (!study.summary) return;
+  study.job.stopped = status != 0 ? study.current : 0;
+  try {
+    summary_write(study.sum, study.job,
+                  open_or_stop(io, io.u10, "Summary.out", "**** Error on opening Summary.out file "));
+  } catch (const Stop&) {
+    status = 1;
+  }
 }
 
 // Whatever ended the program, every file keeps what was written to it; a
 // refused write not yet reported is reported now. Returns false then.
 bool close_all(Io& io) {
   bool ok = true;
-  for (Unit* u : {&io.u3, &io.u7, &io.u2, &io.u4}) {
+  for (Unit* u : {&io.u3, &io.u7, &io.u2, &io.u4, &io.u8, &io.u9, &io.u10}) {
     u->close();
     std::string refusal = u->take_refusal();
     if (refusal.empty()) continue;
@@ -159,9 +247,10 @@ bool close_all(Io& io) {
 
 int quintrel(Platform& plat) {
   Io io(plat);
+  Study study;
   int status = 0;
   try {
-    program(io);
+    program(io, study);
   } catch (const Stop&) {
     status = 1;
   } catch (const std::bad_alloc&) {
@@ -171,6 +260,7 @@ int quintrel(Platform& plat) {
     status = 1;
     io.u0.line(std::string("Internal error: ") + e.what());
   }
+  finish_summary(io, study, status);
   if (!close_all(io)) status = 1;
   io.u0.line("Program Completed");
   io.u0.line("Press Enter to Continue.");

@@ -190,6 +190,26 @@ void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
   }
 }
 
+// The text of a setting's value as it stands in the block, for a message.
+std::string value_text(const std::string& buf, std::string_view key, Unit& u) {
+  int pos = 0, ier = 0;
+  std::string value;
+  charead(key, buf, kSep, pos, ier, u, value);
+  return value.substr(0, value.find_last_not_of(' ') + 1);
+}
+
+// The runs a block serves: 1 without repeat=, else its count.
+int read_repeat(Io& io, const std::string& buf) {
+  int pos = 0, ier = 0, count = 0;
+  numread("repeat", buf, kSep, pos, ier, io.u3, count);
+  if (ier == 1) return 1;
+  if (ier != 0)
+    stop_both(io, {FreeLine().a("Error in reading the repeat count from repeat=" + value_text(buf, "repeat", io.u3))});
+  if (count < 1 || count > kMaxRepeat)
+    stop_both(io, {FreeLine().a("Repeat count").i(count).a(" out of bounds 1 to").i(kMaxRepeat)});
+  return count;
+}
+
 void write_model_header(Io& io, const RunSpec& rs) {
   Unit& u = io.u3;
   auto trend_lines = [&](const char* head, int order) {
@@ -227,9 +247,14 @@ int burnin(float rmag) {
   return static_cast<int>(std::lround(quotient));
 }
 
-void runspec(Io& io, RunSpec& rs) {
-  std::string buf;
-  readblock(*io.cnl, kRunBlockLines, buf, {&io.u3}, {&io.u3, &io.u6}, "run block of run " + std::to_string(rs.run));
+void runspec(Io& io, RunSpec& rs, RunBlock& block) {
+  if (block.left == 0) {
+    readblock(*io.cnl, kRunBlockLines, block.text, {&io.u3}, {&io.u3, &io.u6},
+              "run block of run " + std::to_string(rs.run));
+    block.left = read_repeat(io, block.text);
+  }
+  --block.left;
+  const std::string& buf = block.text;
 
   int pos = 0, ier = 0;
   numread("size", buf, kSep, pos, ier, io.u3, rs.n);

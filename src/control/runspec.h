@@ -12,11 +12,26 @@
 // (an MA model with rmag above 1).
 int burnin(float rmag);
 
-// Reads the next run block from io.cnl into `rs` (whose driver fields are
-// set), validates it, writes the model header and the fit header to the
-// report and derives the lengths. Every failed check writes its message and
-// throws Stop.
-void runspec(Io& io, RunSpec& rs);
+// Largest repeat count of a run block (the integer reader reads at most 7
+// digits).
+inline constexpr int kMaxRepeat = 9999999;
+
+// The run block in use: its parameter text and the runs it still serves.
+// A block serves one run, or N consecutive runs with repeat=N; the next
+// block is read when none are left.
+struct RunBlock {
+  std::string text;
+  int left = 0;
+};
+
+// Takes the settings of run rs.run from the block in use, reading the next
+// run block from io.cnl when the block in use has served all its runs, into
+// `rs` (whose driver fields are set); validates them, writes the model
+// header and the fit header to the report and derives the lengths. Every
+// run of a repeated block does all of this again, as if the block were
+// written once per run. Every failed check writes its message and throws
+// Stop.
+void runspec(Io& io, RunSpec& rs, RunBlock& block);
 
 // Obtains the run's work arrays, zero-filled. On failure writes "Unable to
 // allocate work space for arrays" to the report and throws Stop.

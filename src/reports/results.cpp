@@ -32,9 +32,13 @@ Moments moments(int n, std::span<const float> x, Unit& u) {
   return m;
 }
 
+SeriesStats kept(const Moments& m) {
+  return SeriesStats{true, m.mean, m.sd, m.skew, m.kurt, m.max, m.min};
+}
+
 // Fits the trend curve by least squares, writes its records and replaces
 // x(1 … n) by the residuals.
-void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit) {
+void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit, TrendRecord& tr) {
   const int n = rs.n;
   std::span<float> X(w.e.data(), static_cast<size_t>(kTrendTerms) * n);
   for (int t = 1; t <= n; ++t) trendx(t, n, X[t - 1], X[n + t - 1]);
@@ -56,7 +60,14 @@ void detrend(Io& io, const RunSpec& rs, Work& w, Fit& fit) {
     float t = static_cast<float>(b[j]) / se;
     u.rec().x(2).a("b(").i(j + 1, 2).a(") = ").f(truth[j], 7, 3).x(2).a("b^ = ").f(b[j], 7, 3).x(2)
         .a("Std Error(b)) = ").g(se, 9, 3).x(2).a("t = ").f(t, 10, 3);
+    tr.b[j] = b[j];
+    tr.se[j] = se;
+    tr.t[j] = t;
   }
+  tr.present = true;
+  tr.adjr2 = adjr2;
+  tr.s = s;
+  tr.icept = icept;
   rule(u, '-', kWideRuleWidth);
   fit.ticept = icept;
   fit.tb1 = static_cast<float>(b[0]);
@@ -84,7 +95,7 @@ void fit_head(Unit& u, const RunSpec& rs, const Work& w, int count, float adjr2,
   for (int j = 0; j < count; ++j) coefficient_line(u, w.in[j], w.a[w.in[j] - 1], w.c[j], w.s[j], 12, 5);
 }
 
-void root_section(Io& io, const RunSpec& rs, const Work& w, const Levels& lv, int count) {
+void root_section(Io& io, const RunSpec& rs, const Work& w, const Levels& lv, int count, float& maxroot) {
   Unit& u = io.u3;
   if (rs.p > 1) {
     rule(u, '=');
@@ -98,7 +109,7 @@ void root_section(Io& io, const RunSpec& rs, const Work& w, const Levels& lv, in
   u.rec().x(7).a("Amplitudes & Periods of the Roots of the AR Polynomial");
   u.rec().x(11).a("A real root is given a period = 0.");
   out(std::span<const double>(w.c.data(), count), std::span<const int>(w.in.data(), count),
-      std::max(rs.fitlag, rs.p) + 1, count, u, &io.u6);
+      std::max(rs.fitlag, rs.p) + 1, count, u, &io.u6, &maxroot);
   if (rs.trend == 's' && rs.ndiff > 0) {
     rule(u, '*', kWideRuleWidth);
     u.rec().x(7).a("Drift Estimate = ").f(lv.dmean, 10, 4);
@@ -146,15 +157,20 @@ void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
 
 // Statistics of the residuals e(L(count) + 1 … n) and the whiteness test.
 // The residuals before the largest retained lag are zero padding.
-void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int count) {
+void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int count, RunRecord& rec) {
   const int first = w.in[count - 1];
   const int m = rs.n - first;
   std::span<float> z(w.r.data() + first, static_cast<size_t>(m));
   Moments rm = moments(m, z, u);
   const float scale = 1.0f / rm.sd;
   for (float& v : z) v = (v - rm.mean) * scale;
-  float pval = 1;
-  port(z, m, kPortExponent, pval, u);
+  float pval = 1, q = 0;
+  port(z, m, kPortExponent, pval, q, u);
+  rec.resid = kept(rm);
+  rec.resid_m = m;
+  rec.pval = pval;
+  rec.qstat = q;
+  rec.df = portlags(m, kPortExponent);
 
   u.empty();
   u.rec().x(7).a("Whiteness test statistic p-value = ").f(pval, 7, 3);
@@ -174,6 +190,15 @@ void log_fit(Io& io, const RunSpec& rs, const Work& w, int count) {
   log.empty();
 }
 
+// The retained lags of the fit as the coefficient table prints them.
+void keep_lags(const Work& w, int count, RunRecord& rec) {
+  rec.lags.clear();
+  for (int j = 0; j < count; ++j) {
+    const float se = w.s[j];
+    rec.lags.push_back(LagRecord{w.in[j], w.a[w.in[j] - 1], -w.c[j], se, -(static_cast<float>(w.c[j]) / se)});
+  }
+}
+
 }  // namespace
 
 void fit_setting(Unit& u, const RunSpec& rs) {
@@ -181,10 +206,11 @@ void fit_setting(Unit& u, const RunSpec& rs) {
   u.empty();
 }
 
-bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit) {
+bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, RunRecord& rec) {
   const int n = rs.n;
-  if (rs.detrend == 'd') detrend(io, rs, w, fit);
+  if (rs.detrend == 'd') detrend(io, rs, w, fit, rec.trend_fit);
   Moments sm = moments(n, std::span<const float>(w.x.data(), n), io.u3);
+  rec.series = kept(sm);
   fit.mu = sm.mean;
   fit.count = 0;
   if (rs.fitlag <= 0) return true;
@@ -195,6 +221,7 @@ bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit) {
       rs.fitlag, count, rs.pthresh, ier, io.u3);
   // Every failure of the fit stops the run: none leaves a defined count.
   if (ier != 0) stop({&io.u3}, {FreeLine().a("Error in subroutine far ier = ").i(ier)});
+  rec.outcome = count == 0 ? FitOutcome::kNoLagKept : FitOutcome::kFitted;
   if (count == 0) {
     Unit& u = io.u3;
     u.empty();
@@ -205,10 +232,14 @@ bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit) {
     return false;
   }
   fit.count = count;
+  rec.count = count;
+  rec.adjr2 = adjr2;
+  rec.s = s;
+  keep_lags(w, count, rec);
   fit_head(io.u3, rs, w, count, adjr2, s);
-  root_section(io, rs, w, lv, count);
+  root_section(io, rs, w, lv, count, rec.maxroot);
   series_statistics(io.u3, rs, sm);
-  residual_statistics(io.u3, rs, w, count);
+  residual_statistics(io.u3, rs, w, count, rec);
   if (rs.omode == 'r') log_fit(io, rs, w, count);
   return true;
 }

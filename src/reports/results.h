@@ -5,6 +5,7 @@
 // Also the record of the fit's setting, which the run specification writes.
 #pragma once
 
+#include "reports/runrecord.h"
 #include "units/io.h"
 #include "units/run.h"
 
@@ -12,7 +13,10 @@
 // the fit lag and the p-value threshold, then an empty record.
 void fit_setting(Unit& u, const RunSpec& rs);
 
-// Runs the estimation and writes the results. Returns false when the run
-// ends here (an AR fit that kept no lag); fatal failures write their
+// Runs the estimation and writes the results, keeping the values the
+// report prints in `rec` (the series and residual statistics, the trend
+// fit, the fit's outcome, lags and estimates, the whiteness test, the
+// largest fitted root amplitude) at full precision. Returns false when the
+// run ends here (an AR fit that kept no lag); fatal failures write their
 // message and throw Stop.
-bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit);
+bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, RunRecord& rec);

@@ -24,6 +24,9 @@ struct Io {
   Unit u4;                       // Forecast.out
   Unit u6;                       // standard output
   Unit u7;                       // Sim.log
+  Unit u8;                       // Runs.csv
+  Unit u9;                       // Lags.csv
+  Unit u10;                      // Summary.out
   Uniform rng;
   std::uint64_t seed = 0;        // the job's seed; each run reseeds from it
 };
