@@ -269,6 +269,14 @@ TEST(StudyFiles, AStopKeepsTheFinishedRuns) {
   EXPECT_EQ(sum[0], " Study summary: 2 runs (runs 1 to 2) of a job of 3 runs, seed=42");
   EXPECT_EQ(sum[1], " Partial: the job stopped in run 3; the runs before it are summarised");
   EXPECT_EQ(job.plat.out, kSeedLine + " Sample size  0 < 1\n");
+
+  // Summary.out refused after the stop: both messages, and still status 1.
+  Job refused;
+  fs::create_directory(refused.dir / "Summary.out");
+  refused.control(join({program(3, {"csv summary"}), short_block({{"repeat", "repeat=2"}}),
+                        short_block({{"size", "size=0"}})}));
+  EXPECT_EQ(refused.run(), 1);
+  EXPECT_EQ(refused.plat.out, kSeedLine + " Sample size  0 < 1\n **** Error on opening Summary.out file  21\n");
 }
 
 TEST(StudyFiles, SummaryOnlyForJobsOfTwoOrMoreRuns) {
