@@ -11,6 +11,7 @@
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 #include "estimation/dinverse.h"
+#include "estimation/lagsum.h"
 #include "units/workspace.h"
 
 namespace {
@@ -27,19 +28,6 @@ constexpr std::size_t kMaxWorkBytes = std::size_t{1} << 32;
 
 std::size_t idx(int i, int j, int ld) {
   return static_cast<std::size_t>(j) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(i);
-}
-
-// Σ a[i]·b[i] for i < len.
-double dot(const double* a, const double* b, std::size_t len) {
-  double s[kLanes] = {};
-  std::size_t i = 0;
-  for (; i + kLanes <= len; i += kLanes)
-    for (int l = 0; l < kLanes; ++l) s[l] += a[i + l] * b[i + l];
-  double tail = 0.0;
-  for (; i < len; ++i) tail += a[i] * b[i];
-  double sum = 0.0;
-  for (int l = 0; l < kLanes; ++l) sum += s[l];
-  return sum + tail;
 }
 
 double mean_of(std::span<const float> x, int n) {
@@ -126,11 +114,10 @@ void cr(std::span<const float> x, std::span<double> a, std::span<double> rhs,
     const int t1 = std::min(n, t0 + kFarTile);
     const int hi = std::min(n, t1 + p);
     demean(x.data() + t0, static_cast<std::size_t>(hi - t0), m, w);
-    c0 += dot(w, w, static_cast<std::size_t>(t1 - t0));
-    for (int k = 1; k <= p; ++k) {
-      const int end = std::min(t1, n - k);
-      if (end > t0) c[k - 1] += dot(w, w + k, static_cast<std::size_t>(end - t0));
-    }
+    const std::size_t len = static_cast<std::size_t>(t1 - t0);
+    const std::size_t avail = static_cast<std::size_t>(hi - t0);
+    lagsums(w, len, avail, 0, 1, &c0);
+    lagsums(w, len, avail, 1, p, c.data());
   }
   for (int j = 0; j < p; ++j) {
     rhs[j] = c[j];

@@ -1,10 +1,13 @@
 // Portmanteau whiteness test (see port.h).
 #include "estimation/port.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "estimation/cdchi.h"
+#include "estimation/lagsum.h"
 
 int portlags(int m, float q) {
   return static_cast<int>(std::lround(std::pow(static_cast<float>(m), q)));
@@ -12,12 +15,9 @@ int portlags(int m, float q) {
 
 namespace {
 
-// S(k): the lag-k sum of products, in double.
-double lagsum(std::span<const float> z, int m, int k) {
-  double s = 0.0;
-  for (int i = 0; i + k < m; ++i) s += static_cast<double>(z[i]) * z[i + k];
-  return s;
-}
+// Lag origins per chunk: the chunk and the K values after it, as doubles,
+// stay in the processor's first-level cache while every lag sweeps it.
+constexpr int kPortTile = 2048;
 
 }  // namespace
 
@@ -30,11 +30,21 @@ void port(std::span<const float> z, int m, float q, float& pval, float& Q, Unit&
   const int K = portlags(m, q);
   const float nu = static_cast<float>(K);
   pval = 1.0f;
-  double sum = 0.0;
-  for (int k = 1; k <= K && k < m; ++k) {
-    const double s = lagsum(z, m, k);
-    sum += s * s / (m - k);
+  // Lags k >= m have no products.
+  const int lags = std::max(0, std::min(K, m - 1));
+  std::vector<double> S(static_cast<std::size_t>(lags), 0.0);
+  std::vector<double> w(static_cast<std::size_t>(std::min(m, kPortTile + lags)));
+  // A float product is exact in double, so S(k) differs from the plain
+  // running sum only by the order of its additions.
+  for (int t0 = 0; t0 < m && lags > 0; t0 += kPortTile) {
+    const int t1 = std::min(m, t0 + kPortTile);
+    const int hi = std::min(m, t1 + lags);
+    std::copy(z.begin() + t0, z.begin() + hi, w.begin());
+    lagsums(w.data(), static_cast<std::size_t>(t1 - t0), static_cast<std::size_t>(hi - t0), 1,
+            lags, S.data());
   }
+  double sum = 0.0;
+  for (int k = 1; k <= lags; ++k) sum += S[k - 1] * S[k - 1] / (m - k);
   Q = static_cast<float>(sum);
   cdchi(Q, nu, pval, u);
   pval = 1.0f - pval;
