@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -47,6 +48,46 @@ void demean(const float* x, std::size_t len, double m, double* w) {
   for (std::size_t i = 0; i < len; ++i) w[i] = static_cast<double>(x[i]) - m;
 }
 
+// Eight doubles in one vector, lowered by GCC to the processor's width.
+using Lanes = double __attribute__((vector_size(8 * sizeof(double))));
+constexpr std::size_t kVec = 8;
+// Vectors of predictions in flight: independent chains of subtractions,
+// so the latency of one does not hold up the next.
+constexpr std::size_t kChains = 4;
+constexpr std::size_t kStep = kVec * kChains;
+
+// Unaligned load and store (a vector is never passed by value: its calling
+// convention would differ between the clones).
+inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
+inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+
+// r[i] = w[lmax+i] − phi[0]·w[lmax−L[0]+i] − phi[1]·w[lmax−L[1]+i] − …,
+// subtracted in lag order, for i < len. Every lag of a block of outputs is
+// applied while the block stays in registers.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+void predict(const double* w, int lmax, const double* phi, const int* L, int np, std::size_t len,
+             double* r) {
+  std::size_t i = 0;
+  for (; i + kStep <= len; i += kStep) {
+    Lanes acc[kChains], b;
+    for (std::size_t c = 0; c < kChains; ++c) load(acc[c], w + lmax + i + c * kVec);
+    for (int j = 0; j < np; ++j) {
+      const double f = phi[j];
+      const double* src = w + (lmax - L[j]) + i;
+      for (std::size_t c = 0; c < kChains; ++c) {
+        load(b, src + c * kVec);
+        acc[c] -= f * b;
+      }
+    }
+    for (std::size_t c = 0; c < kChains; ++c) store(r + i + c * kVec, acc[c]);
+  }
+  for (; i < len; ++i) {
+    double v = w[lmax + i];
+    for (int j = 0; j < np; ++j) v -= phi[j] * w[lmax - L[j] + i];
+    r[i] = v;
+  }
+}
+
 // Residuals for t = L[np−1] … n−1 (0-based) into e, chunk by chunk, with
 // s1 = Σ r and s2 = Σ r² of the unrounded residuals r; e before the first
 // residual is set to 0.
@@ -55,23 +96,13 @@ void residuals(std::span<const float> x, std::span<const double> phi, std::span<
                double& s2) {
   const int lmax = L[np - 1];
   double* w = work.data();  // kFarTile + lmax deviations
-  // A local chunk of accumulators: the compiler can see that it overlaps no
-  // deviation it reads, and so vectorise the update without run-time checks.
   double r[kFarTile];
   s1 = 0.0;
   s2 = 0.0;
   for (int t0 = lmax; t0 < n; t0 += kFarTile) {
     const std::size_t len = static_cast<std::size_t>(std::min(n, t0 + kFarTile) - t0);
     demean(x.data() + (t0 - lmax), len + lmax, m, w);
-    std::copy_n(w + lmax, len, r);
-    for (int j = 0; j < np; ++j) {
-      const double f = phi[j];
-      const double* src = w + (lmax - L[j]);
-      std::size_t i = 0;
-      for (; i + kLanes <= len; i += kLanes)
-        for (int l = 0; l < kLanes; ++l) r[i + l] -= f * src[i + l];
-      for (; i < len; ++i) r[i] -= f * src[i];
-    }
+    predict(w, lmax, phi.data(), L.data(), np, len, r);
     for (std::size_t i = 0; i < len; ++i) {
       e[t0 + i] = static_cast<float>(r[i]);
       s1 += r[i];
