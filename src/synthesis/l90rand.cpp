@@ -1,6 +1,7 @@
 // l90rand: random innovations from the uniform generator (see l90rand.h).
 #include "synthesis/l90rand.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <new>
@@ -24,24 +25,69 @@ constexpr float kSpikeScale = 10.0f;
 // The work pair of the polar method holds the two uniforms of one attempt.
 constexpr std::size_t kPair = 2;
 
-// Obtains the work pair; false when the free store refuses it.
-bool obtain_pair(std::vector<float>& w) {
-  return obtain([&] { w.resize(kPair); });
+// Attempts of the polar method drawn in one fill of the work space.
+constexpr std::size_t kBatch = 1024;
+
+// Obtains the work space of the polar method, `size` uniforms (at least the
+// pair of one attempt); false when the free store refuses it.
+bool obtain_work(std::vector<float>& w, std::size_t size) {
+  return obtain([&] { w.resize(std::max(kPair, size)); });
 }
 
-// Codes 'g' and 'l'; false when the work pair is not available.
+// S and V1 + V2 of one attempt on the uniforms u1, u2.
+inline void attempt(float u1, float u2, double& s, double& v) {
+  const double v1 = 2.0 * (static_cast<double>(u1) - 0.5);
+  const double v2 = 2.0 * (static_cast<double>(u2) - 0.5);
+  s = v1 * v1 + v2 * v2;
+  v = v1 + v2;
+}
+
+// S = 0 would take ln 0, S >= 1 lies outside the unit disc.
+inline bool inside(double s) { return (s > 0.0) & (s < 1.0); }
+
+inline float deviate(double s, double v) {
+  return static_cast<float>(std::sqrt(-2.0 * std::log(s) / s) * v / std::numbers::sqrt2);
+}
+
+// Codes 'g' and 'l'; false when the work space is not available.
+// The attempts are drawn a batch at a time, never more of them than values
+// still missing: each attempt yields at most one value, so the uniforms
+// consumed are exactly those of the attempts up to the n-th accepted one,
+// as if drawn pair by pair. The accepted attempts are kept without a branch
+// and transformed in a second loop.
 bool gaussian(std::span<float> x, bool lognormal, Uniform& rng) {
+  const std::size_t n = x.size();
   std::vector<float> w;
-  if (!obtain_pair(w)) return false;
-  for (float& v : x) {
-    do rng.fill(w);
-    while (!l90rand_step::polar(w[0], w[1], v));
+  if (!obtain_work(w, 2 * std::min(n, kBatch))) return false;
+  double s[kBatch], v[kBatch];
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t k = std::min(n - done, kBatch);
+    rng.fill(std::span<float>(w).first(2 * k));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+      attempt(w[2 * i], w[2 * i + 1], s[kept], v[kept]);
+      kept += inside(s[kept]);
+    }
+    for (std::size_t j = 0; j < kept; ++j) x[done + j] = deviate(s[j], v[j]);
+    done += kept;
   }
   // Exponentiated only once all gaussian values exist, from their stored
   // single-precision values.
   if (lognormal)
-    for (float& v : x) v = static_cast<float>(std::exp(static_cast<double>(v)));
+    for (float& t : x) t = static_cast<float>(std::exp(static_cast<double>(t)));
   return true;
+}
+
+// x[i] = step(x[i], V(i)) with V(i) the i-th of x.size() further uniforms,
+// drawn a batch at a time in the same order as one by one.
+template <class Step>
+void with_second(std::span<float> x, Uniform& rng, Step step) {
+  float second[kBatch];
+  for (std::size_t i0 = 0; i0 < x.size(); i0 += kBatch) {
+    const std::size_t k = std::min(x.size() - i0, kBatch);
+    rng.fill(std::span<float>(second, k));
+    for (std::size_t i = 0; i < k; ++i) x[i0 + i] = step(x[i0 + i], second[i]);
+  }
 }
 
 bool known(char code) {
@@ -53,13 +99,10 @@ bool known(char code) {
 namespace l90rand_step {
 
 bool polar(float u1, float u2, float& value) {
-  double v1 = 2.0 * (static_cast<double>(u1) - 0.5);
-  double v2 = 2.0 * (static_cast<double>(u2) - 0.5);
-  double s = v1 * v1 + v2 * v2;
-  // S = 0 would take ln 0, S >= 1 lies outside the unit disc.
-  if (!(s > 0.0 && s < 1.0)) return false;
-  value = static_cast<float>(std::sqrt(-2.0 * std::log(s) / s) * (v1 + v2) /
-                             std::numbers::sqrt2);
+  double s = 0.0, v = 0.0;
+  attempt(u1, u2, s, v);
+  if (!inside(s)) return false;
+  value = deviate(s, v);
   return true;
 }
 
@@ -106,11 +149,11 @@ void l90rand(int n, std::span<float> x, char code, char reseed, Uniform& rng, Un
       return;
     case 'd':
       rng.fill(v);
-      for (float& t : v) t = l90rand_step::laplace(t, rng.draw());
+      with_second(v, rng, l90rand_step::laplace);
       return;
     case 's':
       rng.fill(v);
-      for (float& t : v) t = l90rand_step::spike(t, rng.draw());
+      with_second(v, rng, l90rand_step::spike);
       return;
   }
 }
