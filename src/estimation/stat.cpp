@@ -2,6 +2,7 @@
 #include "estimation/stat.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -19,6 +20,17 @@ double twopass_ss(int n, std::span<const float> x, double m) {
   return ss;
 }
 
+// The sums run in eight interleaved partial sums (i mod 8), added in order
+// at the end with the few values left over: independent additions the
+// processor can overlap and vectorise.
+constexpr std::size_t kLanes = 8;
+
+double add_lanes(const double (&p)[kLanes]) {
+  double sum = 0.0;
+  for (double v : p) sum += v;
+  return sum;
+}
+
 void zero_variance(double ss, float& sd, Unit& u) {
   u.free().a("Variance ").r(static_cast<float>(ss)).a(" in STAT = 0 & is set = -1");
   sd = -1.0f;
@@ -29,15 +41,32 @@ void zero_variance(double ss, float& sd, Unit& u) {
 void stat(int n, std::span<const float> x, float& mean, float& sd, float& skew, float& kurt,
           float& xmax, float& xmin, Unit& u) {
   float hi = x[0], lo = x[0];
-  double s1 = 0.0, s2 = 0.0;
   for (int i = 0; i < n; ++i) {
     if (!(hi > x[i])) hi = x[i];
     if (lo > x[i]) lo = x[i];
-    s1 += x[i];
-    s2 += static_cast<double>(x[i]) * x[i];
   }
   xmax = hi;
   xmin = lo;
+  const std::size_t len = static_cast<std::size_t>(n);
+  const std::size_t body = len - len % kLanes;
+
+  double s1 = 0.0, s2 = 0.0;
+  {
+    double p1[kLanes] = {}, p2[kLanes] = {};
+    for (std::size_t i = 0; i < body; i += kLanes)
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const double v = x[i + l];
+        p1[l] += v;
+        p2[l] += v * v;
+      }
+    for (std::size_t i = body; i < len; ++i) {
+      const double v = x[i];
+      s1 += v;
+      s2 += v * v;
+    }
+    s1 += add_lanes(p1);
+    s2 += add_lanes(p2);
+  }
   const double m = s1 / n;
   mean = static_cast<float>(m);
 
@@ -52,11 +81,23 @@ void stat(int n, std::span<const float> x, float& mean, float& sd, float& skew, 
   sd = static_cast<float>(sdd);
 
   double s3 = 0.0, s4 = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double d = x[i] - m;
-    const double d2 = d * d;
-    s3 += d2 * d;
-    s4 += d2 * d2;
+  {
+    double p3[kLanes] = {}, p4[kLanes] = {};
+    for (std::size_t i = 0; i < body; i += kLanes)
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const double d = x[i + l] - m;
+        const double d2 = d * d;
+        p3[l] += d2 * d;
+        p4[l] += d2 * d2;
+      }
+    for (std::size_t i = body; i < len; ++i) {
+      const double d = x[i] - m;
+      const double d2 = d * d;
+      s3 += d2 * d;
+      s4 += d2 * d2;
+    }
+    s3 += add_lanes(p3);
+    s4 += add_lanes(p4);
   }
   const double sd2 = sdd * sdd;
   skew = static_cast<float>(s3 / (n * sd2 * sdd));

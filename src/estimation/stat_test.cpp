@@ -100,9 +100,9 @@ TEST(Stat, ZeroVarianceIsReportedAndSdIsMinusOne) {
   const Case cases[] = {
       {"one value", {2.385f}},
       {"constant, exact one-pass zero", {-4.5f, -4.5f, -4.5f}},
-      // 1000 copies of 0.1f: the one-pass SS is +3.7e-14 from rounding; the
+      // 1000 copies of 0.9f: the one-pass SS is +1.1e-13 from rounding; the
       // second pass finds exactly 0 and must not divide by it.
-      {"constant up to rounding", std::vector<float>(1000, 0.1f)},
+      {"constant up to rounding", std::vector<float>(1000, 0.9f)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
