@@ -146,8 +146,10 @@ TEST(Forecast, ConstantForecastsWithoutAModel) {
     std::vector<std::string> run;
     int column;  // 1: true coefficients (an MA model has none), 2: no AR fit
   };
+  // The MA model is of order 2: an MA(1) series is white noise, whose fit
+  // may keep no lag and so make no forecast at all.
   const Case cases[] = {
-      {"MA model", {"size=200", "model=gaussian", "MA lag=1", "type=none", "fit=AR(3)", "magnitude=0.9",
+      {"MA model", {"size=200", "model=gaussian", "MA lag=2", "type=none", "fit=AR(3)", "magnitude=0.9",
                     "frequency=0.1", "std dev=1.0"}, 1},
       {"no fit", ar2(200, "", "fit=AR(0)"), 2},
   };

@@ -1,4 +1,5 @@
-// Seed mixing for the uniform generator (see uniform.h).
+// The uniform generator's seeding and array fill, and seed mixing (see
+// uniform.h).
 #include "units/uniform.h"
 
 std::uint64_t mix64(std::uint64_t z) {
@@ -10,4 +11,20 @@ std::uint64_t mix64(std::uint64_t z) {
 
 std::uint64_t run_seed(std::uint64_t job, int run) {
   return mix64(mix64(job) ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(run)));
+}
+
+// The state words are four successive outputs of splitmix64 started at s;
+// splitmix64 is a bijection, so at most one of them is zero and the state
+// is never all zero, the one state the engine must avoid.
+void Uniform::seed(std::uint64_t s) {
+  for (int i = 0; i < 4; ++i) s_[i] = mix64(s + static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
+}
+
+void Uniform::fill(std::span<float> u) {
+  std::uint64_t s0 = s_[0], s1 = s_[1], s2 = s_[2], s3 = s_[3];
+  for (float& v : u) v = to_float(next(s0, s1, s2, s3));
+  s_[0] = s0;
+  s_[1] = s1;
+  s_[2] = s2;
+  s_[3] = s3;
 }
