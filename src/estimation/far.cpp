@@ -63,8 +63,11 @@ inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 
 // r[i] = w[lmax+i] − phi[0]·w[lmax−L[0]+i] − phi[1]·w[lmax−L[1]+i] − …,
 // subtracted in lag order, for i < len. Every lag of a block of outputs is
-// applied while the block stays in registers.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+// applied while the block stays in registers. Built for three vector widths;
+// a product and its subtraction are never fused into one rounding, so the
+// residuals are the same on every processor.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
+               optimize("fp-contract=off")))
 void predict(const double* w, int lmax, const double* phi, const int* L, int np, std::size_t len,
              double* r) {
   std::size_t i = 0;

@@ -47,21 +47,39 @@ inline __attribute__((always_inline)) void group(const double* w, std::size_t le
   }
 }
 
-}  // namespace
-
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-void lagsums(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+// The body of both entry points: lags whose sums run over all len origins
+// kGroup at a time, the rest one by one, each over the origins it has.
+inline __attribute__((always_inline)) void sweep(const double* w, std::size_t len,
+                                                 std::size_t avail, int k0, int nk, double* s) {
   int j = 0;
-  // Lags whose sums run over all len origins, kGroup at a time.
   for (; j + kGroup <= nk; j += kGroup) {
     const std::size_t last = static_cast<std::size_t>(k0 + j + kGroup - 1);
     if (last + len > avail) break;
     group<kGroup>(w, len, k0 + j, s + j);
   }
-  // The rest one by one, each over the origins it has.
   for (; j < nk; ++j) {
     const std::size_t k = static_cast<std::size_t>(k0 + j);
     if (k >= avail) break;
     group<1>(w, std::min(len, avail - k), k0 + j, s + j);
   }
+}
+
+}  // namespace
+
+// Built for three vector widths. A product and its addition are never fused
+// into one rounding, so the sums are the same on every processor.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
+               optimize("fp-contract=off")))
+void lagsums(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep(w, len, avail, k0, nk, s);
+}
+
+// A product of two floats is exact in double, so a fused multiply-add rounds
+// exactly as the separate multiplication and addition would: the processors
+// that have it may use it.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
+               optimize("fp-contract=fast")))
+void lagsums_of_floats(const double* w, std::size_t len, std::size_t avail, int k0, int nk,
+                       double* s) {
+  sweep(w, len, avail, k0, nk, s);
 }

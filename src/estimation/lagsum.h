@@ -15,3 +15,9 @@
 // nk, on how the lags are grouped or on the processor's vector width.
 // Requires k0 >= 0.
 void lagsums(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s);
+
+// lagsums for values w that are floats widened to double (their products
+// are exact): the same sums, bit for bit, computed with fused
+// multiply-adds where the processor has them.
+void lagsums_of_floats(const double* w, std::size_t len, std::size_t avail, int k0, int nk,
+                       double* s);

@@ -40,8 +40,9 @@ void port(std::span<const float> z, int m, float q, float& pval, float& Q, Unit&
     const int t1 = std::min(m, t0 + kPortTile);
     const int hi = std::min(m, t1 + lags);
     std::copy(z.begin() + t0, z.begin() + hi, w.begin());
-    lagsums(w.data(), static_cast<std::size_t>(t1 - t0), static_cast<std::size_t>(hi - t0), 1,
-            lags, S.data());
+    const std::size_t len = static_cast<std::size_t>(t1 - t0);
+    const std::size_t avail = static_cast<std::size_t>(hi - t0);
+    lagsums_of_floats(w.data(), len, avail, 1, lags, S.data());
   }
   double sum = 0.0;
   for (int k = 1; k <= lags; ++k) sum += S[k - 1] * S[k - 1] / (m - k);
