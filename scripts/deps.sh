@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need when this machine lacks it:
 # a C++ compiler, CMake, GoogleTest, and gfortran (the tests compare the
-# record field forms with its edit descriptors).
+# record field forms with its edit descriptors). With --bench also what the
+# benchmarks need: Google Benchmark and GNU time (peak memory of a run).
 set -euo pipefail
 missing=()
 command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v gfortran >/dev/null || missing+=(gfortran)
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+if [ "${1:-}" = "--bench" ]; then
+  [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
+  [ -x /usr/bin/time ] || missing+=(time)
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
