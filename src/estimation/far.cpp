@@ -19,7 +19,7 @@ namespace {
 
 // Independent partial sums in the inner products: they let the compiler
 // keep several vector accumulators busy without reordering a single sum.
-constexpr int kLanes = 8;
+constexpr std::size_t kLanes = 8;
 
 // Largest work space far asks for. The equations take p² doubles; the
 // orders met are at most 100 (80 KB). On systems that overcommit memory a
@@ -36,10 +36,10 @@ double mean_of(std::span<const float> x, int n) {
   const std::size_t len = static_cast<std::size_t>(n);
   std::size_t i = 0;
   for (; i + kLanes <= len; i += kLanes)
-    for (int l = 0; l < kLanes; ++l) s[l] += x[i + l];
+    for (std::size_t l = 0; l < kLanes; ++l) s[l] += x[i + l];
   double sum = 0.0;
   for (; i < len; ++i) sum += x[i];
-  for (int l = 0; l < kLanes; ++l) sum += s[l];
+  for (std::size_t l = 0; l < kLanes; ++l) sum += s[l];
   return sum / n;
 }
 
@@ -100,18 +100,38 @@ void residuals(std::span<const float> x, std::span<const double> phi, std::span<
   const int lmax = L[np - 1];
   double* w = work.data();  // kFarTile + lmax deviations
   double r[kFarTile];
-  s1 = 0.0;
-  s2 = 0.0;
+  // The sums in eight interleaved partials (the residual's index mod 8;
+  // every chunk but the last is a multiple of 8 long), the last chunk's
+  // remainder apart.
+  double p1[kLanes] = {}, p2[kLanes] = {};
+  double t1 = 0.0, t2 = 0.0;
   for (int t0 = lmax; t0 < n; t0 += kFarTile) {
     const std::size_t len = static_cast<std::size_t>(std::min(n, t0 + kFarTile) - t0);
     demean(x.data() + (t0 - lmax), len + lmax, m, w);
     predict(w, lmax, phi.data(), L.data(), np, len, r);
-    for (std::size_t i = 0; i < len; ++i) {
-      e[t0 + i] = static_cast<float>(r[i]);
-      s1 += r[i];
-      s2 += r[i] * r[i];
+    const std::size_t body = len - len % kLanes;
+    float* out = e.data() + t0;
+    for (std::size_t i = 0; i < body; i += kLanes)
+      for (std::size_t l = 0; l < kLanes; ++l) {
+        const double v = r[i + l];
+        out[i + l] = static_cast<float>(v);
+        p1[l] += v;
+        p2[l] += v * v;
+      }
+    for (std::size_t i = body; i < len; ++i) {
+      out[i] = static_cast<float>(r[i]);
+      t1 += r[i];
+      t2 += r[i] * r[i];
     }
   }
+  s1 = 0.0;
+  s2 = 0.0;
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    s1 += p1[l];
+    s2 += p2[l];
+  }
+  s1 += t1;
+  s2 += t2;
   std::fill_n(e.begin(), lmax, 0.0f);
 }
 
