@@ -19,13 +19,24 @@ void argen(std::span<float> output, std::span<const float> innov, std::span<floa
   assert(a.size() >= order && work.size() >= order + s + count && output.size() >= count);
   assert(!noisy || innov.size() >= s + count);
 
+  // Each value waits for the one before it, so the terms are added oldest
+  // first: the level and the innovation, then a(p)·work(t−p) … a(2)·
+  // work(t−2), which are ready early, and a(1)·work(t−1) last, from a
+  // register rather than from the value just stored. The chain from one
+  // value to the next is then one product, one subtraction and the
+  // rounding to single precision.
+  const double a1 = order > 0 ? static_cast<double>(a[0]) : 0.0;
+  double last = order > 0 ? static_cast<double>(work[order - 1]) : 0.0;
   for (std::size_t i = 0; i < s + count; ++i) {
     const std::size_t t = order + i;
     double sum = level;
-    for (std::size_t l = 1; l <= order; ++l)
-      sum -= static_cast<double>(a[l - 1]) * static_cast<double>(work[t - l]);
     if (noisy) sum += static_cast<double>(sig) * static_cast<double>(innov[i]);
-    work[t] = static_cast<float>(sum);
+    for (std::size_t l = order; l >= 2; --l)
+      sum -= static_cast<double>(a[l - 1]) * static_cast<double>(work[t - l]);
+    if (order > 0) sum -= a1 * last;
+    const float v = static_cast<float>(sum);
+    work[t] = v;
+    last = static_cast<double>(v);
   }
   for (std::size_t j = 0; j < count; ++j) output[j] = work[s + j];
 }
