@@ -7,15 +7,11 @@
 namespace {
 
 // Eight partial sums in one vector; GCC lowers it to whatever width the
-// processor offers (two, four or one register), without changing a sum.
+// processor offers (one, two or four registers), without changing a sum.
 using Lanes = double __attribute__((vector_size(8 * sizeof(double))));
 constexpr std::size_t kLanes = 8;
-// Lags summed per sweep: each w[i] is loaded once for them, and their
-// partial sums stay in registers.
-constexpr int kGroup = 4;
-
 // An unaligned load (a vector is never passed by value: its calling
-// convention would differ between the clones).
+// convention would differ between the versions).
 inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
 
 // The partial sums added in order, then the remainder: the order of a
@@ -47,15 +43,20 @@ inline __attribute__((always_inline)) void group(const double* w, std::size_t le
   }
 }
 
-// The body of both entry points: lags whose sums run over all len origins
-// kGroup at a time, the rest one by one, each over the origins it has.
+// The body of every version: lags whose sums run over all len origins G at
+// a time, the rest one by one, each over the origins it has. Each w[i] is
+// loaded once for the G lags of a sweep, and their G vectors of partial
+// sums stay in registers: G is chosen per processor so that they fill the
+// registers without spilling and are enough independent chains to hide the
+// latency of an addition.
+template <int G>
 inline __attribute__((always_inline)) void sweep(const double* w, std::size_t len,
                                                  std::size_t avail, int k0, int nk, double* s) {
   int j = 0;
-  for (; j + kGroup <= nk; j += kGroup) {
-    const std::size_t last = static_cast<std::size_t>(k0 + j + kGroup - 1);
+  for (; j + G <= nk; j += G) {
+    const std::size_t last = static_cast<std::size_t>(k0 + j + G - 1);
     if (last + len > avail) break;
-    group<kGroup>(w, len, k0 + j, s + j);
+    group<G>(w, len, k0 + j, s + j);
   }
   for (; j < nk; ++j) {
     const std::size_t k = static_cast<std::size_t>(k0 + j);
@@ -66,20 +67,50 @@ inline __attribute__((always_inline)) void sweep(const double* w, std::size_t le
 
 }  // namespace
 
-// Built for three vector widths. A product and its addition are never fused
-// into one rounding, so the sums are the same on every processor.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
-               optimize("fp-contract=off")))
-void lagsums(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep(w, len, avail, k0, nk, s);
+// One version per processor level, chosen when the program starts: eight
+// partial sums take one register with 512-bit vectors, two with 256-bit and
+// four with the 128-bit vectors every x86-64 has. The versions are called
+// from this file only, where the choice among them is made.
+namespace lagsum_versions {
+
+// A product and its addition are never fused into one rounding, so these
+// sums are the same on every processor.
+__attribute__((target("default"), optimize("fp-contract=off")))
+void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep<2>(w, len, avail, k0, nk, s);
+}
+__attribute__((target("arch=x86-64-v3"), optimize("fp-contract=off")))
+void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep<4>(w, len, avail, k0, nk, s);
+}
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off")))
+void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep<8>(w, len, avail, k0, nk, s);
 }
 
 // A product of two floats is exact in double, so a fused multiply-add rounds
 // exactly as the separate multiplication and addition would: the processors
 // that have it may use it.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
-               optimize("fp-contract=fast")))
+__attribute__((target("default"), optimize("fp-contract=fast")))
+void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep<2>(w, len, avail, k0, nk, s);
+}
+__attribute__((target("arch=x86-64-v3"), optimize("fp-contract=fast")))
+void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep<4>(w, len, avail, k0, nk, s);
+}
+__attribute__((target("arch=x86-64-v4"), optimize("fp-contract=fast")))
+void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  sweep<8>(w, len, avail, k0, nk, s);
+}
+
+}  // namespace lagsum_versions
+
+void lagsums(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
+  lagsum_versions::rounded(w, len, avail, k0, nk, s);
+}
+
 void lagsums_of_floats(const double* w, std::size_t len, std::size_t avail, int k0, int nk,
                        double* s) {
-  sweep(w, len, avail, k0, nk, s);
+  lagsum_versions::exact(w, len, avail, k0, nk, s);
 }
