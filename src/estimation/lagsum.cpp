@@ -43,16 +43,52 @@ inline __attribute__((always_inline)) void group(const double* w, std::size_t le
   }
 }
 
-// The body of every version: lags whose sums run over all len origins G at
-// a time, the rest one by one, each over the origins it has. Each w[i] is
-// loaded once for the G lags of a sweep, and their G vectors of partial
-// sums stay in registers: G is chosen per processor so that they fill the
-// registers without spilling and are enough independent chains to hide the
-// latency of an addition.
-template <int G>
+// J lags k, k+8, …, k+8(J−1) over the same len origins, their sums to
+// s[0], s[8], …, s[8(J−1)]. The vector w[i+k+8j …] that lag k+8j needs at
+// origin i is the one lag k+8(j+1) needed at origin i−8: each step loads
+// one new vector and keeps the other J−1 in registers, where every lag of
+// group would load one vector per lag, mostly across two cache lines.
+template <int J>
+inline __attribute__((always_inline)) void strided(const double* w, std::size_t len, int k,
+                                                   double* s) {
+  Lanes acc[J] = {};
+  Lanes win[J];
+  const std::size_t body = len - len % kLanes;
+  if (body > 0)
+    for (int j = 0; j + 1 < J; ++j) load(win[j], w + k + kLanes * j);
+  for (std::size_t i = 0; i < body; i += kLanes) {
+    Lanes a;
+    load(a, w + i);
+    load(win[J - 1], w + i + k + kLanes * (J - 1));
+    for (int j = 0; j < J; ++j) acc[j] += a * win[j];
+    for (int j = 0; j + 1 < J; ++j) win[j] = win[j + 1];
+  }
+  for (int j = 0; j < J; ++j) {
+    const std::size_t kj = static_cast<std::size_t>(k) + kLanes * j;
+    double tail = 0.0;
+    for (std::size_t i = body; i < len; ++i) tail += w[i] * w[i + kj];
+    s[kLanes * j] += finish(acc[j], tail);
+  }
+}
+
+// The body of every version: lags whose sums run over all len origins,
+// 8·J at a time by strided (when J > 0), then G at a time, and the rest
+// one by one, each over the origins it has. A sweep keeps its lags'
+// vectors of partial sums in registers: G and J are chosen per processor so
+// that they fill the registers without spilling and are enough independent
+// chains to hide the latency of an addition.
+template <int G, int J>
 inline __attribute__((always_inline)) void sweep(const double* w, std::size_t len,
                                                  std::size_t avail, int k0, int nk, double* s) {
   int j = 0;
+  if constexpr (J > 0) {
+    constexpr int block = static_cast<int>(kLanes) * J;
+    for (; j + block <= nk; j += block) {
+      const std::size_t last = static_cast<std::size_t>(k0 + j + block - 1);
+      if (last + len > avail) break;
+      for (int r = 0; r < static_cast<int>(kLanes); ++r) strided<J>(w, len, k0 + j + r, s + j + r);
+    }
+  }
   for (; j + G <= nk; j += G) {
     const std::size_t last = static_cast<std::size_t>(k0 + j + G - 1);
     if (last + len > avail) break;
@@ -77,15 +113,15 @@ namespace lagsum_versions {
 // sums are the same on every processor.
 __attribute__((target("default"), optimize("fp-contract=off")))
 void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep<2>(w, len, avail, k0, nk, s);
+  sweep<2, 0>(w, len, avail, k0, nk, s);
 }
 __attribute__((target("arch=x86-64-v3"), optimize("fp-contract=off")))
 void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep<4>(w, len, avail, k0, nk, s);
+  sweep<4, 0>(w, len, avail, k0, nk, s);
 }
 __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off")))
 void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep<8>(w, len, avail, k0, nk, s);
+  sweep<8, 8>(w, len, avail, k0, nk, s);
 }
 
 // A product of two floats is exact in double, so a fused multiply-add rounds
@@ -93,15 +129,15 @@ void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk
 // that have it may use it.
 __attribute__((target("default"), optimize("fp-contract=fast")))
 void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep<2>(w, len, avail, k0, nk, s);
+  sweep<2, 0>(w, len, avail, k0, nk, s);
 }
 __attribute__((target("arch=x86-64-v3"), optimize("fp-contract=fast")))
 void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep<4>(w, len, avail, k0, nk, s);
+  sweep<4, 0>(w, len, avail, k0, nk, s);
 }
 __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=fast")))
 void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
-  sweep<8>(w, len, avail, k0, nk, s);
+  sweep<8, 8>(w, len, avail, k0, nk, s);
 }
 
 }  // namespace lagsum_versions
