@@ -65,8 +65,11 @@ bool gaussian(std::span<float> x, bool lognormal, Uniform& rng) {
     rng.fill(std::span<float>(w).first(2 * k));
     std::size_t kept = 0;
     for (std::size_t i = 0; i < k; ++i) {
-      attempt(w[2 * i], w[2 * i + 1], s[kept], v[kept]);
-      kept += inside(s[kept]);
+      double si = 0.0, vi = 0.0;
+      attempt(w[2 * i], w[2 * i + 1], si, vi);
+      s[kept] = si;
+      v[kept] = vi;
+      kept += inside(si);
     }
     for (std::size_t j = 0; j < kept; ++j) x[done + j] = deviate(s[j], v[j]);
     done += kept;
