@@ -93,7 +93,11 @@ void predict(const double* w, int lmax, const double* phi, const int* L, int np,
 
 // Residuals for t = L[np−1] … n−1 (0-based) into e, chunk by chunk, with
 // s1 = Σ r and s2 = Σ r² of the unrounded residuals r; e before the first
-// residual is set to 0.
+// residual is set to 0. Built for three vector widths (the deviations, the
+// rounding to single precision and the sums vectorise) without fused
+// multiply-adds, so the residuals and sums are the same on every processor.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
+               optimize("fp-contract=off")))
 void residuals(std::span<const float> x, std::span<const double> phi, std::span<const int> L,
                int np, int n, double m, std::span<double> work, std::span<float> e, double& s1,
                double& s2) {
