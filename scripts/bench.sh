@@ -93,8 +93,12 @@ done
 awk 'BEGIN {n = 9999999; nt = 4 + 51 + n + 87; printf "Work arrays of job L: %.1f MB\n", 4 * (2 * (nt + 1) + nt + n + 1) / 1048576}'
 
 echo
-echo "Stages of job L (processor time; the rest of the tool's time is the reports):"
-build-bench/stages run 9999999 4 100
+echo "Stages of job L (processor time):"
+build-bench/stages run 9999999 4 100 | tee "$work/stages"
+# What the stages leave of the tool's processor time: the reports, the
+# reading of the control file, the allocation of the work arrays.
+read -r _ cm < <(awk '{print $2 + $3}' "$work/L.this" | stats)
+awk -v cm="$cm" '/sum of the stages/ {printf "  %-40s %10.4f\n", "reports and the rest (L CPU - stages)", cm - $NF}' "$work/stages"
 echo
 echo "Scaling of the fit and the whiteness test (processor time, best of a few):"
 build-bench/stages scale
