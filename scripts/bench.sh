@@ -77,7 +77,7 @@ stats() { sort -g | awk '{v[NR] = $1} END {m = (NR % 2) ? v[(NR + 1) / 2] : (v[N
 
 echo
 echo "Jobs L and M, $runs timed runs each after a warm-up ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'))"
-printf '%-4s %-9s %10s %10s %10s %10s %10s %14s\n' job build "wall best" "wall med" "CPU best" "CPU med" "peak MB" "per run (med)"
+printf '%-4s %-9s %10s %10s %10s %10s %10s %14s\n' job build "wall best" "wall med" "CPU best" "CPU med" "peak MiB" "per run (med)"
 for job in L M; do
   for label in "${labels[@]}"; do
     f=$work/$job.$label
@@ -90,15 +90,20 @@ for job in L M; do
 done
 # The run's work arrays: x and r of ntotal + 1 values, e of ntotal + n + 1,
 # single precision, with ntotal = p + 51 + n + burn-in (87 at magnitude 0.9).
-awk 'BEGIN {n = 9999999; nt = 4 + 51 + n + 87; printf "Work arrays of job L: %.1f MB\n", 4 * (2 * (nt + 1) + nt + n + 1) / 1048576}'
+awk 'BEGIN {n = 9999999; nt = 4 + 51 + n + 87; printf "Work arrays of job L: %.1f MiB\n", 4 * (2 * (nt + 1) + nt + n + 1) / 1048576}'
 
 echo
 echo "Stages of job L (processor time):"
 build-bench/stages run 9999999 4 100 | tee "$work/stages"
-# What the stages leave of the tool's processor time: the reports, the
-# reading of the control file, the allocation of the work arrays.
-read -r _ cm < <(awk '{print $2 + $3}' "$work/L.this" | stats)
-awk -v cm="$cm" '/sum of the stages/ {printf "  %-40s %10.4f\n", "reports and the rest (L CPU - stages)", cm - $NF}' "$work/stages"
+# What the stages leave of the tool's best processor time: the reports,
+# the reading of the control file, the allocation of the work arrays. Both
+# are best times, so that other processes inflate them least.
+read -r cb _ < <(awk '{print $2 + $3}' "$work/L.this" | stats)
+awk -v cb="$cb" '/sum of the stages/ {
+  rest = cb - $NF
+  if (rest >= 0.01) printf "  %-40s %10.4f\n", "reports and the rest (L CPU - stages)", rest
+  else printf "  reports and the rest: within the noise (job L CPU best %.2f s)\n", cb
+}' "$work/stages"
 echo
 echo "Scaling of the fit and the whiteness test (processor time, best of a few):"
 build-bench/stages scale
