@@ -41,12 +41,33 @@ bool locate_value(std::string_view key, std::string_view text, std::string_view 
   return true;
 }
 
-int value_sign(std::string_view text, size_t& start) {
+int value_sign(std::string_view text, size_t& start, size_t& written) {
   for (int i = 0; i < kBlanksSkipped; ++i)
     if (start < text.size() && text[start] == ' ') ++start;
-  if (start < text.size() && text[start] == '-') {
-    ++start;
-    return -1;
+  written = start;
+  if (start >= text.size() || (text[start] != '-' && text[start] != '+')) return 1;
+  return text[start++] == '-' ? -1 : 1;
+}
+
+namespace {
+// Characters of a value shown in the not-a-number message.
+constexpr size_t kShownChars = 20;
+}  // namespace
+
+bool is_number(std::string_view digits, bool real) {
+  int points = 0, figures = 0;
+  for (char c : digits) {
+    if (c >= '0' && c <= '9') {
+      ++figures;
+    } else if (c == '.' && real && points == 0) {
+      ++points;
+    } else {
+      return false;
+    }
   }
-  return 1;
+  return figures > 0;
+}
+
+void not_a_number(Unit& u, std::string_view value) {
+  u.free().a("The number ").a(value.substr(0, kShownChars)).a(" is not a number");
 }

@@ -12,7 +12,8 @@ void numread(std::string_view key, std::string_view text, std::string_view sep, 
              int& ier, Unit& u, int& value) {
   size_t start;
   if (!locate_value(key, text, sep, pos, ier, start)) return;
-  int sign = value_sign(text, start);
+  size_t from;  // the value as written, sign included
+  int sign = value_sign(text, start, from);
   pos = static_cast<int>(start) + 1;
   size_t end = text.find(sep[1], start);
   if (end == std::string_view::npos || end == start) {
@@ -23,6 +24,11 @@ void numread(std::string_view key, std::string_view text, std::string_view sep, 
   if (count > kMaxChars) {
     u.free().a("The number ").a(text.substr(start)).a(" > 999999");
     ier = 4;
+    return;
+  }
+  if (!is_number(text.substr(start, count), false)) {
+    not_a_number(u, text.substr(from, end - from));
+    ier = kNotANumber;
     return;
   }
   int n = 0;

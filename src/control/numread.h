@@ -10,9 +10,9 @@
 // "AR(3)"). `sep` holds the assignment mark and the terminator: "= " in the
 // control buffer, "()" for a value text. After the first mark at or after
 // the first occurrence of `key`, at most two blanks are skipped and a '-'
-// is taken as the sign (a '+' is not: "+12" converts to -488, see number).
-// The characters from there up to the first terminator are converted by
-// `number` and multiplied by the sign.
+// or '+' is taken as the sign. The characters from there up to the first
+// terminator must be decimal digits; they are converted by `number` and
+// multiplied by the sign.
 // pos (out): 1-based position in `text` of the first digit, after the
 //   skipped blanks and the sign (0 when there is no mark, unchanged when the
 //   key is missing). The run block reader looks for its model marker just
@@ -22,7 +22,10 @@
 //   of the text; 4 eight or more characters before the terminator, with the
 //   free-format record "The number <text from pos to the end> > 999999"
 //   written to `u` (7 characters are still read, although the message
-//   speaks of 6 digits).
+//   speaks of 6 digits); 6 (kNotANumber) a character other than a digit
+//   before the terminator, with the record "The number <value as written,
+//   at most 20 characters> is not a number" written to `u`. The length is
+//   checked before the characters.
 // `value` (a 32-bit integer) is set only when ier is 0.
 void numread(std::string_view key, std::string_view text, std::string_view sep, int& pos,
              int& ier, Unit& u, int& value);

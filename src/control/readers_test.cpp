@@ -1,9 +1,10 @@
 // Tests of the control-file value readers: number, charead, numread and
 // rnumread. Every expected value below follows by hand from the readers'
 // rules (first occurrence, first mark at or after the key, at most two
-// blanks skipped, '-' the only sign, every character converting as its code
-// minus 48, the nine characters after a point); the comment of a row says
-// which rule it exercises.
+// blanks skipped, '-' or '+' a sign, digits and for a real one point up to
+// the terminator, the limits checked before the characters); the comment of
+// a row says which rule it exercises. `number` itself converts whatever it
+// is given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,8 @@
 #include "units/unit.h"
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // Values the readers must leave alone when they do not set them.
 constexpr int kPosUntouched = -9;
@@ -82,7 +85,24 @@ TEST(Numread, StatusPositionValueAndMessage) {
       {"three blanks: empty value", "runs", "runs=   10 ", "= ", 3, 8, kIntUntouched, ""},
       {"minus sign, position after it", "lag", "lag=-12 ", "= ", 0, 6, -12, ""},
       {"blank then minus sign", "lag", "lag= -12 ", "= ", 0, 7, -12, ""},
-      {"'+' is no sign but a digit of -5", "lag", "lag=+12 ", "= ", 0, 5, -488, ""},
+      {"'+' is a sign", "lag", "lag=+12 ", "= ", 0, 6, 12, ""},
+      {"two signs", "lag", "lag=+-12 ", "= ", 6, 6, kIntUntouched,
+       " The number +-12 is not a number\n"},
+      {"exponent", "size", "size=2e2 ", "= ", 6, 6, kIntUntouched,
+       " The number 2e2 is not a number\n"},
+      {"a point in an integer", "size", "size=100.0 ", "= ", 6, 6, kIntUntouched,
+       " The number 100.0 is not a number\n"},
+      {"a tab before the terminator", "size", "size=200\t ", "= ", 6, 6, kIntUntouched,
+       " The number 200\t is not a number\n"},
+      {"bytes outside ASCII, seven of them: length accepted, characters not", "size",
+       "size=\xff\xff\xff\xff\xff\xff\xff ", "= ", 6, 6, kIntUntouched,
+       " The number \xff\xff\xff\xff\xff\xff\xff is not a number\n"},
+      {"a NUL byte", "size", "size=1\0 "sv, "= ", 6, 6, kIntUntouched,
+       " The number 1\0 is not a number\n"sv},
+      {"a letter after two blanks: the value shown from its first character", "runs",
+       "runs=  1x ", "= ", 6, 8, kIntUntouched, " The number 1x is not a number\n"},
+      {"a letter in the fit lag", "R", "AR(3b)", "()", 6, 4, kIntUntouched,
+       " The number 3b is not a number\n"},
       {"sign only", "lag", "lag=- ", "= ", 3, 6, kIntUntouched, ""},
       {"seven characters are read", "size", "size=1234567 ", "= ", 0, 6, 1234567, ""},
       {"eight characters: message and status 4", "size", "size=12345678 ", "= ", 4, 6,
@@ -149,16 +169,38 @@ TEST(Rnumread, StatusPositionValueAndMessage) {
        static_cast<float>(0.05), ""},
       {"minus sign", "dev", "dev=-0.25 ", "= ", 0, 6, -0.25f, ""},
       {"two blanks and a sign", "dev", "dev=  -2.5 ", "= ", 0, 8, -2.5f, ""},
-      {"'+' converts as a digit of -5: -49 + 0.5", "dev", "dev=+1.5 ", "= ", 0, 5, -48.5f,
+      {"'+' is a sign", "dev", "dev=+1.5 ", "= ", 0, 6, 1.5f, ""},
+      {"a third blank ends an empty value", "dev", "dev=   1.5 ", "= ", 3, 7, kRealUntouched,
        ""},
-      {"a third blank converts as a digit of -16: -159 + 0.5", "dev", "dev=   1.5 ", "= ", 0, 7,
-       -158.5f, ""},
       {"blank after the point is the digit 0", "dev", "dev=5.  ", "= ", 0, 5, 5.0f, ""},
-      {"blank after the point, then the end: no terminator", "dev", "dev=5. ", "= ", 3, 5,
-       kRealUntouched, ""},
+      {"terminator right after the point: the whole number", "dev", "dev=5. ", "= ", 0, 5,
+       5.0f, ""},
+      {"terminator right after the point, more text after it", "dev", "dev=3. x=1.5 ", "= ",
+       0, 5, 3.0f, ""},
+      {"no point: the whole number", "dev", "dev=1 ", "= ", 0, 5, 1.0f, ""},
+      {"negative whole number", "dev", "dev=-2 ", "= ", 0, 6, -2.0f, ""},
       {"point at the very end", "dev", "dev=5.", "= ", 3, 5, kRealUntouched, ""},
-      {"no point anywhere: status 4, no message", "dev", "dev=5 n=3 ", "= ", 4, 5,
-       kRealUntouched, ""},
+      {"no point of its own, none further on", "dev", "dev=5 n=3 ", "= ", 0, 5, 5.0f, ""},
+      {"exponent", "dev", "dev=2.5e0 ", "= ", 6, 5, kRealUntouched,
+       " The number 2.5e0 is not a number\n"},
+      {"negative exponent", "hreshold", "threshold=1.0e-3 ", "= ", 6, 11, kRealUntouched,
+       " The number 1.0e-3 is not a number\n"},
+      {"letter after the digits", "nitude", "magnitude=0.90x ", "= ", 6, 11, kRealUntouched,
+       " The number 0.90x is not a number\n"},
+      {"second point", "dev", "dev=1.2.3 ", "= ", 6, 5, kRealUntouched,
+       " The number 1.2.3 is not a number\n"},
+      {"a point and nothing else", "dev", "dev=. ", "= ", 6, 5, kRealUntouched,
+       " The number . is not a number\n"},
+      {"sign and point only, the sign shown", "dev", "dev=-. ", "= ", 6, 6, kRealUntouched,
+       " The number -. is not a number\n"},
+      {"limit before characters: no terminator within nine after the point", "dev",
+       "dev=1.5abcdefghi ", "= ", 3, 5, kRealUntouched, ""},
+      {"longest value that gets to the characters", "dev", "dev=-1234567.1234567x ", "= ", 5, 6,
+       kRealUntouched, " The number 1234567x  > 9,999,999\n"},
+      {"longest value shown as not a number", "dev", "dev=  -1234567.12345x ", "= ", 6, 8,
+       kRealUntouched, " The number -1234567.12345x is not a number\n"},
+      {"limit before characters: eight integer characters with a letter", "dev",
+       "dev=1234567x.5 ", "= ", 5, 5, kRealUntouched, " The number 1234567x.5  > 9,999,999\n"},
       {"six fraction digits are read", "dev", "dev=0.123456 ", "= ", 0, 5,
        static_cast<float>(0.123456), ""},
       {"seven fraction digits: message and status 5", "dev", "dev=0.1234567 ", "= ", 5, 5,
@@ -172,14 +214,16 @@ TEST(Rnumread, StatusPositionValueAndMessage) {
        kRealUntouched, " The number 12345678.5  > 9,999,999\n"},
       {"rounded once, from double", "dev", "dev=1234567.123456 ", "= ", 0, 5,
        static_cast<float>(1234567.123456), ""},
-      {"value without its own point takes a later one: \"2 a=\" is 903", "sig",
-       "sig=2 a=.5 ", "= ", 0, 5, 903.5f, ""},
-      {"later point beyond eight characters", "dev", "dev=5 magnitude=0.9 ", "= ", 5, 5,
-       kRealUntouched, " The number 5 magnitude=0.9  > 9,999,999\n"},
+      {"a later point of another setting is not the value's", "sig", "sig=2 a=.5 ", "= ", 0,
+       5, 2.0f, ""},
+      {"nor one further than eight characters on", "dev", "dev=5 magnitude=0.9 ", "= ", 0, 5,
+       5.0f, ""},
+      {"eight characters without a point: message and status 5", "dev", "dev=12345678 ", "= ",
+       5, 5, kRealUntouched, " The number 12345678  > 9,999,999\n"},
       {"value at the end of the text, no terminator", "dev", "n=3 dev=1.25", "= ", 3, 9,
        kRealUntouched, ""},
-      {"terminator right after the point: no fraction digit", "R", "AR(3.)", "()", 3, 4,
-       kRealUntouched, ""},
+      {"terminator right after the point in a value text", "R", "AR(3.)", "()", 0, 4, 3.0f,
+       ""},
       {"first occurrence wins", "dev", "model=devil x=0.75 dev=1.5 ", "= ", 0, 15, 0.75f, ""},
   };
   for (const RealRow& r : rows) {

@@ -1,8 +1,6 @@
 // rnumread: real-value reader (see rnumread.h).
 #include "control/rnumread.h"
 
-#include <algorithm>
-
 #include "control/number.h"
 
 namespace {
@@ -23,39 +21,43 @@ void rnumread(std::string_view key, std::string_view text, std::string_view sep,
               int& ier, Unit& u, float& value) {
   size_t start;
   if (!locate_value(key, text, sep, pos, ier, start)) return;
-  float sign = static_cast<float>(value_sign(text, start));
+  size_t from;  // the value as written, sign included
+  float sign = static_cast<float>(value_sign(text, start, from));
   pos = static_cast<int>(start) + 1;
-  size_t point = text.find('.', start);
-  if (point == std::string_view::npos) {
-    ier = 4;
+  size_t end = text.find(sep[1], start);
+  if (end == std::string_view::npos || end == start) {
+    ier = 3;
     return;
   }
+  // The point belongs to the value only when it stands before the
+  // terminator; without one the value is a whole number.
+  size_t point = text.substr(0, end).find('.', start);
+  if (point == std::string_view::npos) point = end;
   size_t ni = point - start;
   if (ni > kMaxIntegerChars) {
     too_long(u, text.substr(start));
     ier = 5;
     return;
   }
-  int ipart = 0;
-  number(text.substr(start), static_cast<int>(ni), ipart);
-
-  std::string_view after = text.substr(point + 1);
-  char window[kFractionWindow];
-  size_t nw = std::min(after.size(), kFractionWindow);
-  std::copy_n(after.begin(), nw, window);
-  if (nw > 0 && window[0] == ' ') window[0] = '0';
-  std::string_view digits(window, nw);
-  size_t nf = digits.find(sep[1]);
-  if (nf == std::string_view::npos || nf == 0) {
+  // Fraction digits: those between the point and the terminator, which
+  // must come within the nine characters after the point.
+  size_t nf = point < end ? end - point - 1 : 0;
+  if (nf >= kFractionWindow) {
     ier = 3;
     return;
   }
   if (nf > kMaxFractionDigits) {
-    too_long(u, after);
+    too_long(u, text.substr(point + 1));
     ier = 5;
     return;
   }
-  int frac = 0;
-  number(digits, static_cast<int>(nf), frac);
+  if (!is_number(text.substr(start, end - start), true)) {
+    not_a_number(u, text.substr(from, end - from));
+    ier = kNotANumber;
+    return;
+  }
+  int ipart = 0, frac = 0;
+  number(text.substr(start), static_cast<int>(ni), ipart);
+  if (nf > 0) number(text.substr(point + 1), static_cast<int>(nf), frac);
   value = static_cast<float>(ipart + frac / kPow10[nf]) * sign;
 }
