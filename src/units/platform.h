@@ -21,23 +21,51 @@ class Sink {
   virtual std::string error() const { return {}; }
 };
 
+// Characters of a line that a Source keeps; the rest of a longer line is
+// skipped without being stored.
+inline constexpr std::size_t kLineKept = 80;
+
 // A sequential text file opened for reading, line by line.
 class Source {
  public:
   virtual ~Source() = default;
-  // Next line without its end-of-line characters; false at the end of the file.
+  // Next line without its end-of-line characters (LF, CR LF or a lone CR),
+  // cut to its first kLineKept characters; false at the end of the file. A
+  // last line without an end-of-line is still a line.
   virtual bool getline(std::string& line) = 0;
 };
+
+// Statuses of the platform's own refusals, beyond the system's error numbers.
+// A name to be read that is neither a regular file nor a directory (a FIFO,
+// a device): "Not a regular file".
+inline constexpr int kNotRegularFile = 1001;
+// A name to be created that is the file opened for reading (the same
+// device and inode, through a symbolic or hard link): "Is the control file".
+inline constexpr int kIsControlFile = 1002;
+
+// The reason for a nonzero status of open_read or create: the text of one
+// of the statuses above, or the system's text for an error number in the
+// wording of the C locale ("Is a directory").
+std::string status_reason(int status);
 
 class Platform {
  public:
   virtual ~Platform() = default;
 
   // Files in the working directory.
+  // True when the name exists at all, even when it cannot be opened (a
+  // symbolic link loop, a dangling link, a file without read permission).
   virtual bool exists(std::string_view name) = 0;
-  // Both set status to a nonzero code (an errno value) and return null on failure.
+  // Both set status to a nonzero code (an errno value or one of the
+  // platform's own statuses above) and return null on failure.
+  // open_read refuses anything but a regular file (a directory with EISDIR,
+  // anything else with kNotRegularFile) and never blocks on a FIFO.
   virtual std::unique_ptr<Source> open_read(std::string_view name, int& status) = 0;
+  // create refuses, before truncating anything, a name that is a file
+  // opened by open_read (kIsControlFile).
   virtual std::unique_ptr<Sink> create(std::string_view name, int& status) = 0;
+  // The reason for a status of open_read or create (status_reason).
+  virtual std::string reason(int status) { return status_reason(status); }
 
   // Console: fd 1 standard output, fd 2 standard error.
   virtual Sink& console(int fd) = 0;

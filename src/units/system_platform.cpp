@@ -1,15 +1,18 @@
 // The real system behind the Platform layer.
 #include "units/system_platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
+#include <locale.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,45 +56,140 @@ class ConsoleSink : public FileSink {
   bool close() override { return flush(); }
 };
 
+// Reads a file descriptor through a fixed buffer: a line's characters past
+// kLineKept are skipped, never stored, so a file of one endless line takes
+// no more memory than a short one.
 class FileSource : public Source {
  public:
-  explicit FileSource(std::ifstream in) : in_(std::move(in)) {}
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
   bool getline(std::string& line) override {
-    if (!std::getline(in_, line)) return false;
-    // A line ended by CR LF (a file saved on another system): the CR is
-    // not part of the line.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
+    line.clear();
+    bool any = false;  // a character or an end-of-line was seen
+    for (;;) {
+      if (at_ == end_ && !fill()) return any;
+      char c = buf_[at_++];
+      if (after_cr_) {
+        after_cr_ = false;
+        if (c == '\n') continue;  // the LF of a CR LF
+      }
+      if (c == '\n') return true;
+      if (c == '\r') {
+        after_cr_ = true;
+        return true;
+      }
+      any = true;
+      if (line.size() < kLineKept) line.push_back(c);
+    }
   }
 
  private:
-  std::ifstream in_;
+  // Refills the buffer; false at the end of the file or on a read error
+  // (both end the reading).
+  bool fill() {
+    if (fd_ < 0) return false;
+    ssize_t n;
+    do {
+      n = ::read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    at_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
+  }
+
+  int fd_;
+  char buf_[1 << 16];
+  std::size_t at_ = 0, end_ = 0;
+  bool after_cr_ = false;  // the previous line ended with a CR
 };
+
+int error_status() { return errno != 0 ? errno : EIO; }
 
 }  // namespace
 
 SystemPlatform::SystemPlatform(std::filesystem::path dir) : dir_(std::move(dir)) {}
 SystemPlatform::~SystemPlatform() = default;
 
+std::unique_ptr<Source> make_fd_source(int fd) { return std::make_unique<FileSource>(fd); }
+
+std::string status_reason(int status) {
+  if (status == kNotRegularFile) return "Not a regular file";
+  if (status == kIsControlFile) return "Is the control file";
+  // The program never sets a locale, but the wording must not depend on it.
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  if (c_locale) return strerror_l(status, c_locale);
+  return std::strerror(status);
+}
+
 bool SystemPlatform::exists(std::string_view name) {
-  std::error_code ec;
-  return std::filesystem::exists(dir_ / std::string(name), ec);
+  // lstat: a name that is there but cannot be followed or opened exists.
+  struct stat st {};
+  return ::lstat((dir_ / std::string(name)).c_str(), &st) == 0;
 }
 
 std::unique_ptr<Source> SystemPlatform::open_read(std::string_view name, int& status) {
-  std::ifstream in(dir_ / std::string(name), std::ios::binary);
-  if (!in) {
-    status = errno != 0 ? errno : EIO;
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
+  // refuses it like every other file that is not regular.
+  int fd = ::open((dir_ / std::string(name)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    status = error_status();
     return nullptr;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    status = error_status();
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    status = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  read_files_.emplace_back(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
   status = 0;
-  return std::make_unique<FileSource>(std::move(in));
+  return make_fd_source(fd);
 }
 
 std::unique_ptr<Sink> SystemPlatform::create(std::string_view name, int& status) {
-  std::FILE* f = std::fopen((dir_ / std::string(name)).c_str(), "wb");
+  // Opened without truncation, so that a name that is the file being read
+  // (through a symbolic or a hard link) can be refused intact. O_NONBLOCK
+  // keeps a FIFO without a reader from blocking the open (it fails with
+  // ENXIO instead).
+  int fd = ::open((dir_ / std::string(name)).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    status = error_status();
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    status = error_status();
+    ::close(fd);
+    return nullptr;
+  }
+  std::pair<std::uint64_t, std::uint64_t> id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (std::find(read_files_.begin(), read_files_.end(), id) != read_files_.end()) {
+    status = kIsControlFile;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
+    status = error_status();
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
-    status = errno != 0 ? errno : EIO;
+    status = error_status();
+    ::close(fd);
     return nullptr;
   }
   status = 0;

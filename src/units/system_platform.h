@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "units/platform.h"
 
@@ -27,4 +30,9 @@ class SystemPlatform : public Platform {
 
  private:
   std::unique_ptr<Sink> out_, err_;
+  // Device and inode of every file opened for reading: create refuses them.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> read_files_;
 };
+
+// A Source that reads the open file descriptor `fd` (and closes it).
+std::unique_ptr<Source> make_fd_source(int fd);
