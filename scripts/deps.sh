@@ -2,7 +2,9 @@
 # Installs what the build and the tests need when this machine lacks it:
 # a C++ compiler, CMake, GoogleTest, and gfortran (the tests compare the
 # record field forms with its edit descriptors). With --bench also what the
-# benchmarks need: Google Benchmark and GNU time (peak memory of a run).
+# benchmarks need: Google Benchmark and GNU time (peak memory of a run); with
+# --fuzz (scripts/fuzz.sh) clang and its runtime with libFuzzer and the
+# sanitizers.
 set -euo pipefail
 missing=()
 command -v g++ >/dev/null || missing+=(g++)
@@ -12,6 +14,11 @@ command -v gfortran >/dev/null || missing+=(gfortran)
 if [ "${1:-}" = "--bench" ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -x /usr/bin/time ] || missing+=(time)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+  command -v clang++ >/dev/null || missing+=(clang)
+  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+    missing+=(libclang-rt-14-dev)
 fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
