@@ -54,6 +54,7 @@ struct Study {
   Summary sum;
   SummaryJob job;
   int current = 0;              // the run in progress
+  bool running = false;         // a run is in progress (current is its number)
 };
 
 void open_control_and_report(Io& io) {
@@ -188,6 +189,7 @@ void record_run(Io& io, const ProgramBlock& pb, Study& study, const RunRecord& r
 void run_loop(Io& io, const ProgramBlock& pb, Study& study) {
   RunBlock block;
   const int last = pb.first + pb.nruns - 1;  // cannot overflow: read_first_run checked it
+  study.running = true;
   for (int run = pb.first; run <= last; ++run) {
     study.current = run;
     if (pb.nruns > 1) banner(io.u3, run);
@@ -197,6 +199,7 @@ void run_loop(Io& io, const ProgramBlock& pb, Study& study) {
     flush_run(io);
   }
   study.current = 0;
+  study.running = false;
 }
 
 void program(Io& io, Study& study) {
@@ -243,6 +246,15 @@ bool close_all(Io& io) {
   return ok;
 }
 
+// " Stopped in run N: see ARfit.out", or " Stopped: see ARfit.out" before
+// the first run.
+void stopped_line(Io& io, const Study& study) {
+  Free f = io.u0.free();
+  f.a("Stopped");
+  if (study.running) f.a(" in run").i(study.current);
+  f.a(": see ARfit.out");
+}
+
 }  // namespace
 
 int quintrel(Platform& plat) {
@@ -251,8 +263,11 @@ int quintrel(Platform& plat) {
   int status = 0;
   try {
     program(io, study);
-  } catch (const Stop&) {
+  } catch (const Stop& s) {
     status = 1;
+    // A stop whose records went to the report only leaves the console
+    // silent: say where the message is.
+    if (!s.on_console) stopped_line(io, study);
   } catch (const std::bad_alloc&) {
     status = 1;
     io.u0.line("Unable to allocate work space: out of memory");

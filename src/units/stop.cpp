@@ -2,10 +2,13 @@
 #include "units/stop.h"
 
 void stop(const std::vector<Message>& messages) {
+  Stop s;
   for (const Message& m : messages)
-    for (Unit* u : m.units)
+    for (Unit* u : m.units) {
       for (const std::string& r : m.records) u->line(r);
-  throw Stop{};
+      if (u->is_console() && !m.records.empty()) s.on_console = true;
+    }
+  throw s;
 }
 
 void stop(const std::vector<Unit*>& units, const std::vector<std::string>& records) {

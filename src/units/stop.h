@@ -8,7 +8,8 @@
 // The general routines (synthesis/, estimation/, the value readers) report
 // a failure as a status and a message and leave the decision to them.
 // The program's entry routine catches Stop once, closes every file, writes
-// the completion lines and returns the exit status 1.
+// the completion lines and returns the exit status 1; when no record of the
+// stop went to a console, it first tells standard error where to look.
 #pragma once
 
 #include <string>
@@ -16,7 +17,10 @@
 
 #include "units/unit.h"
 
-struct Stop {};
+struct Stop {
+  // True when some record of the stop went to a console unit.
+  bool on_console = false;
+};
 
 // One message of a stop: its records, in order, to each of its units in
 // order. A record is one line of text without its newline ("" is an empty

@@ -89,6 +89,7 @@ class Unit {
   void attach(Sink& sink, std::string name, bool console = true);
   bool is_open() const { return sink_ != nullptr; }
   const std::string& name() const { return name_; }
+  bool is_console() const { return console_; }
 
   Rec rec() { return Rec(*this); }
   Free free() { return Free(*this); }
