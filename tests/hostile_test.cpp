@@ -241,25 +241,28 @@ TEST(Hostile, ControlFileThatCannotBeRead) {
     const char* why;
     void (*make)(const fs::path& cnl);
     int status;
+    const char* reason;
   };
   const Row rows[] = {
-      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, EISDIR},
-      {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, kNotRegularFile},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, EISDIR, "Is a directory"},
+      {"a FIFO", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); }, kNotRegularFile,
+       "Not a regular file"},
       {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
-       kNotRegularFile},
+       kNotRegularFile, "Not a regular file"},
       {"a symbolic link loop",
        [](const fs::path& p) {
          fs::create_symlink("loop", p);
          fs::create_symlink(p.filename(), p.parent_path() / "loop");
        },
-       ELOOP},
+       ELOOP, "Too many levels of symbolic links"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
     Job job;
     r.make(job.dir / "quintrel.cnl");
     EXPECT_EQ(job.run(), 1);
-    EXPECT_EQ(job.plat.out, " **** Error on opening control file 1  " + std::to_string(r.status) + "\n");
+    EXPECT_EQ(job.plat.out, " **** Error on opening control file 1  " + std::to_string(r.status) +
+                                ": quintrel.cnl: " + r.reason + "\n");
     EXPECT_EQ(job.plat.err, kCompletion);
     EXPECT_FALSE(job.exists("ARfit.out"));
   }
@@ -276,16 +279,17 @@ TEST(Hostile, OutputThatIsTheControlFile) {
     bool hard;
     std::string out;
   };
-  const std::string refused = " " + std::to_string(kIsControlFile) + "\n";
+  const std::string refused = " " + std::to_string(kIsControlFile) + ": ";
+  const std::string why = ": Is the control file\n";
   const Row rows[] = {
       {"report, symbolic link", kCareful, "ARfit.out", false,
-       " **** Error on opening output file " + refused},
+       " **** Error on opening output file " + refused + "ARfit.out" + why},
       {"report, hard link", kCareful, "ARfit.out", true,
-       " **** Error on opening output file " + refused},
+       " **** Error on opening output file " + refused + "ARfit.out" + why},
       {"log", careful_with([](Settings& s) { s.runs = "runs=2 *"; }), "Sim.log", false,
-       " **** Error on opening Sim.log file " + refused},
+       " **** Error on opening Sim.log file " + refused + "Sim.log" + why},
       {"forecasts", careful_with([](Settings& s) { s.runs = "runs=1 forecast=walk *"; }),
-       "Forecast.out", true, " **** Error on opening Forecast.out file " + refused},
+       "Forecast.out", true, " **** Error on opening Forecast.out file " + refused + "Forecast.out" + why},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -302,6 +306,37 @@ TEST(Hostile, OutputThatIsTheControlFile) {
     EXPECT_EQ(job.run(), 1);
     EXPECT_EQ(job.plat.out, r.out);
     EXPECT_EQ(job.file("quintrel.cnl"), r.control);
+  }
+}
+
+// An output whose name is taken by a directory: the record names the file
+// and the system's reason.
+TEST(Hostile, OutputThatCannotBeCreated) {
+  struct Row {
+    const char* output;
+    std::string control;
+    std::string out;
+  };
+  const Row rows[] = {
+      {"ARfit.out", kCareful, " **** Error on opening output file  21: ARfit.out: Is a directory\n"},
+      {"Sim.log", careful_with([](Settings& s) { s.runs = "runs=2 *"; }),
+       " **** Error on opening Sim.log file  21: Sim.log: Is a directory\n"},
+      {"AR.data", careful_with([](Settings& s) { s.runs = "runs=1 data *"; }),
+       " **** Error on opening file ar.data  21: AR.data: Is a directory\n"},
+      {"Forecast.out", careful_with([](Settings& s) { s.runs = "runs=1 forecast=walk *"; }),
+       " **** Error on opening Forecast.out file  21: Forecast.out: Is a directory\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.output);
+    Job job;
+    {
+      std::ofstream f(job.dir / "quintrel.cnl", std::ios::binary);
+      f << r.control;
+    }
+    std::filesystem::create_directory(job.dir / r.output);
+    EXPECT_EQ(job.run(), 1);
+    EXPECT_EQ(job.plat.out, r.out);
+    EXPECT_EQ(job.plat.err, kCompletion);
   }
 }
 

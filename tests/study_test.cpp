@@ -276,7 +276,7 @@ TEST(StudyFiles, AStopKeepsTheFinishedRuns) {
   refused.control(join({program(3, {"csv summary"}), short_block({{"repeat", "repeat=2"}}),
                         short_block({{"size", "size=0"}})}));
   EXPECT_EQ(refused.run(), 1);
-  EXPECT_EQ(refused.plat.out, kSeedLine + " Sample size  0 < 1\n **** Error on opening Summary.out file  21\n");
+  EXPECT_EQ(refused.plat.out, kSeedLine + " Sample size  0 < 1\n **** Error on opening Summary.out file  21: Summary.out: Is a directory\n");
 }
 
 TEST(StudyFiles, SummaryOnlyForJobsOfTwoOrMoreRuns) {
@@ -295,9 +295,9 @@ TEST(StudyFiles, OpenFailuresStop) {
     std::string message;  // on standard output after the seed line
   };
   const Case cases[] = {
-      {"Runs.csv", 0, " **** Error on opening Runs.csv file  21\n"},
-      {"Lags.csv", 0, " **** Error on opening Lags.csv file  21\n"},
-      {"Summary.out", 2, " **** Error on opening Summary.out file  21\n"},
+      {"Runs.csv", 0, " **** Error on opening Runs.csv file  21: Runs.csv: Is a directory\n"},
+      {"Lags.csv", 0, " **** Error on opening Lags.csv file  21: Lags.csv: Is a directory\n"},
+      {"Summary.out", 2, " **** Error on opening Summary.out file  21: Summary.out: Is a directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

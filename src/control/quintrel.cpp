@@ -62,7 +62,9 @@ void open_control_and_report(Io& io) {
     stop({&io.u6}, {FreeLine().a("Quintrel.cnl file does not exist in the working directory")});
   int status = 0;
   io.cnl = io.plat.open_read("quintrel.cnl", status);
-  if (!io.cnl) stop({&io.u6}, {FreeLine().a("**** Error on opening control file 1 ").i(status)});
+  if (!io.cnl)
+    stop({&io.u6}, {FreeLine().a("**** Error on opening control file 1 ").i(status).a(": quintrel.cnl: ").a(
+                        io.plat.reason(status))});
   open_or_stop(io, io.u3, "ARfit.out", "**** Error on opening output file ");
 }
 

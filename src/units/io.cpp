@@ -7,7 +7,7 @@ Unit& open_or_stop(Io& io, Unit& u, const char* name, std::string_view failure) 
   if (u.is_open()) return u;
   int status = 0;
   auto sink = io.plat.create(name, status);
-  if (!sink) stop({&io.u6}, {FreeLine().a(failure).i(status)});
+  if (!sink) stop({&io.u6}, {FreeLine().a(failure).i(status).a(": ").a(name).a(": ").a(io.plat.reason(status))});
   u.attach(std::move(sink), name);
   return u;
 }

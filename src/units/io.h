@@ -33,5 +33,6 @@ struct Io {
 
 // Creates the file `name` (replacing it) and attaches it to `u`, unless `u`
 // is open already. When the system refuses, writes `failure` followed by
-// the system's status code to standard output and stops.
+// the system's status code, ": ", the name, ": " and the reason for the
+// status to standard output and stops.
 Unit& open_or_stop(Io& io, Unit& u, const char* name, std::string_view failure);
