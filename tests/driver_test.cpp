@@ -33,19 +33,12 @@ TEST(Driver, MissingControlFile) {
 }
 
 TEST(Driver, NoRunsGivesOnlyTheClosingBlock) {
-  struct Case {
-    const char* name;
-    std::string runs_line;
-  };
-  for (const Case& c : {Case{"zero", "runs=0 *"}, Case{"three blanks", "runs=   *"}}) {
-    SCOPED_TRACE(c.name);
-    Job job;
-    job.control({c.runs_line, "threshold=0.05 *", "#"});
-    EXPECT_EQ(job.run(), 0);
-    EXPECT_EQ(job.lines("ARfit.out"), std::vector<std::string>(std::begin(kClosing), std::end(kClosing)));
-    EXPECT_EQ(job.plat.out, " Elapsed time =      0.25 secs\n");
-    EXPECT_EQ(job.plat.err, kCompletion);
-  }
+  Job job;
+  job.control({"runs=0 *", "threshold=0.05 *", "#"});
+  EXPECT_EQ(job.run(), 0);
+  EXPECT_EQ(job.lines("ARfit.out"), std::vector<std::string>(std::begin(kClosing), std::end(kClosing)));
+  EXPECT_EQ(job.plat.out, " Elapsed time =      0.25 secs\n");
+  EXPECT_EQ(job.plat.err, kCompletion);
 }
 
 TEST(Driver, RunsMissing) {
@@ -57,11 +50,12 @@ TEST(Driver, RunsMissing) {
   EXPECT_EQ(job.plat.err, kCompletion);
 }
 
-TEST(Driver, OverlongRunsValueReportsOnStandardError) {
-  // runs=1 runs into the next keyword: 8 or more characters, status 4, no run.
+TEST(Driver, OverlongRunsValueStops) {
+  // runs=1 runs into the next keyword: 8 or more characters, status 4.
   Job job;
   job.control({"runs=1*", "threshold=0.05 *", "#"});
-  EXPECT_EQ(job.run(), 0);
+  EXPECT_EQ(job.run(), 1);
+  EXPECT_EQ(job.plat.out, " Error in reading the number of runs from runs=1threshold=0.05\n");
   EXPECT_EQ(job.plat.err, " The number 1threshold=0.05  > 999999\n" + kCompletion);
 }
 

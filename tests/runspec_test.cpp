@@ -76,8 +76,8 @@ TEST(RunSpec, EveryCheckWritesItsMessageAndStops) {
        "\n       You must set the quadratic slope of the trend\n", "\n You must set the quadratic slope of the trend\n"},
       {"no drift", {{"type", "type=stochastic"}}, "\n You must set the drift of the stochastic trend\n",
        "\n You must set the drift of the stochastic trend\n"},
-      {"unknown type", {{"type", "type=linear"}}, std::string(" Model switch \0 is incorrect\n", 29),
-       std::string(" Model switch \0 is incorrect\n", 29)},
+      {"unknown type", {{"type", "type=linear"}}, " Model switch linear is incorrect\n",
+       " Model switch linear is incorrect\n"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -68,6 +68,13 @@ bool is_number(std::string_view digits, bool real) {
   return figures > 0;
 }
 
+std::string printable(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return s;
+}
+
 void not_a_number(Unit& u, std::string_view value) {
-  u.free().a("The number ").a(value.substr(0, kShownChars)).a(" is not a number");
+  u.free().a("The number ").a(printable(value.substr(0, kShownChars))).a(" is not a number");
 }

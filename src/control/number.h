@@ -1,6 +1,7 @@
 // number: the digit-string conversion of the control-file value readers.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "units/unit.h"
@@ -40,6 +41,11 @@ inline constexpr int kNotANumber = 6;
 // numbers and "." is not.
 bool is_number(std::string_view digits, bool real);
 
+// User text as a message shows it: every control character (codes 0 to 31
+// and 127) becomes "?", so that no message carries a NUL, a tab or a line
+// end of the control file. Other bytes are kept as they are.
+std::string printable(std::string_view text);
+
 // Writes the free-format record "The number <value> is not a number" to `u`,
-// the value cut to its first 20 characters.
+// the value cut to its first 20 characters (printable).
 void not_a_number(Unit& u, std::string_view value);

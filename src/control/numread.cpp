@@ -22,7 +22,7 @@ void numread(std::string_view key, std::string_view text, std::string_view sep, 
   }
   size_t count = end - start;
   if (count > kMaxChars) {
-    u.free().a("The number ").a(text.substr(start)).a(" > 999999");
+    u.free().a("The number ").a(printable(text.substr(start))).a(" > 999999");
     ier = 4;
     return;
   }

@@ -13,6 +13,7 @@
 #include "control/charead.h"
 #include "control/head.h"
 #include "control/loop.h"
+#include "control/number.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
 #include "control/seedread.h"
@@ -88,7 +89,7 @@ std::string value_text(const std::string& buf, std::string_view key, Io& io) {
   int pos = 0, ier = 0;
   std::string value;
   charead(key, buf, "= ", pos, ier, io.u0, value);
-  return value.substr(0, value.find_last_not_of(' ') + 1);
+  return printable(value.substr(0, value.find_last_not_of(' ') + 1));
 }
 
 // The number of the job's first run, 1 unless first run= sets it. The key
@@ -118,7 +119,12 @@ ProgramBlock read_program_block(Io& io) {
   int pos = 0, ier = 0;
   numread("runs", buf, "= ", pos, ier, io.u0, pb.nruns);
   if (ier == 1) stop({&io.u3, &io.u6}, {FreeLine().a("The string runs= is not in the cnl file")});
-  if (ier != 0) pb.nruns = 0;
+  // A count that cannot be read would otherwise make a job of no runs that
+  // ends as a success.
+  if (ier != 0)
+    stop({&io.u3, &io.u6},
+         {FreeLine().a("Error in reading the number of runs from runs=" + value_text(buf, "runs", io))});
+  if (pb.nruns < 0) stop({&io.u3, &io.u6}, {FreeLine().a("Number of runs").i(pb.nruns).a(" < 0")});
 
   rnumread("hreshold", buf, "= ", pos, ier, io.u0, pb.pthresh);
   if (ier != 0) pb.pthresh = 0;

@@ -13,7 +13,7 @@ constexpr size_t kMaxFractionDigits = 6;
 constexpr double kPow10[kMaxFractionDigits + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 
 void too_long(Unit& u, std::string_view rest) {
-  u.free().a("The number ").a(rest).a(" > 9,999,999");
+  u.free().a("The number ").a(printable(rest)).a(" > 9,999,999");
 }
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "control/block.h"
 #include "control/charead.h"
+#include "control/number.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
 #include "reports/results.h"
@@ -73,7 +74,7 @@ void read_innovations(Io& io, RunSpec& rs, const std::string& buf, const std::st
       return;
     }
   }
-  stop({&io.u3}, {FreeLine().a("Model control letter is incorrect ").a(model)});
+  stop({&io.u3}, {FreeLine().a("Model control letter is incorrect ").a(printable(model))});
 }
 
 void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
@@ -101,7 +102,9 @@ void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   }
 }
 
-void read_trend(Io& io, RunSpec& rs, const std::string& buf) {
+// Returns the type value as written (printable, trailing blanks dropped),
+// for the message of a trend that is not recognised.
+std::string read_trend(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   std::string value;
   charead("type", buf, kSep, pos, ier, io.u3, value);
@@ -116,6 +119,7 @@ void read_trend(Io& io, RunSpec& rs, const std::string& buf) {
     stop({{{&io.u3}, {"", Line().x(2).a("Set a positive lag for the AR(p) in the stochasttic trend p = ").i(rs.p, 1)}},
           {{&io.u6}, {"", Line().x(2).a("Set a positive lag for the AR(p) in the stochastiic trend p = ").i(rs.p, 1)}}});
   }
+  return printable(value.substr(0, value.find_last_not_of(' ') + 1));
 }
 
 void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
@@ -131,7 +135,7 @@ void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
     // A fit setting whose lag cannot be read is a mistake, not a request
     // for no fit.
     std::string trimmed = v.substr(0, v.find_last_not_of(' ') + 1);
-    stop_both(io, {FreeLine().a("Error in reading the lag of the AR fit from fit=" + trimmed + ", write it as AR(3)")});
+    stop_both(io, {FreeLine().a("Error in reading the lag of the AR fit from fit=" + printable(trimmed) + ", write it as AR(3)")});
   }
   if (rs.fitlag > kMaxFitLag) stop_both(io, {"", Line().i(rs.fitlag, 3).a(" > 100. Use a smaller lag value")});
 }
@@ -195,7 +199,7 @@ std::string value_text(const std::string& buf, std::string_view key, Unit& u) {
   int pos = 0, ier = 0;
   std::string value;
   charead(key, buf, kSep, pos, ier, u, value);
-  return value.substr(0, value.find_last_not_of(' ') + 1);
+  return printable(value.substr(0, value.find_last_not_of(' ') + 1));
 }
 
 // The runs a block serves: 1 without repeat=, else its count.
@@ -269,7 +273,7 @@ void runspec(Io& io, RunSpec& rs, RunBlock& block) {
   read_innovations(io, rs, buf, model);
   rs.p = rs.q = 0;
   read_lag(io, rs, buf);
-  read_trend(io, rs, buf);
+  const std::string type = read_trend(io, rs, buf);
   read_fitlag(io, rs, buf);
   read_roots(io, rs, buf);
   read_sig(io, rs, buf);
@@ -278,7 +282,7 @@ void runspec(Io& io, RunSpec& rs, RunBlock& block) {
   write_model_header(io, rs);
 
   if (rs.trend != 'n' && rs.trend != 't' && rs.trend != 's') {
-    stop_both(io, {FreeLine().a("Model switch ").a(std::string_view(&rs.trend, 1)).a(" is incorrect")});
+    stop_both(io, {FreeLine().a("Model switch ").a(type).a(" is incorrect")});
   }
 
   fit_setting(io.u3, rs);
