@@ -235,6 +235,12 @@ void far(std::span<const float> x, std::span<double> phi, std::span<float> se,
     ier = 3;
     return;
   }
+  if (n - p - 1 < 1) {
+    // s² = SSE/(n − p − 1) would divide by zero and every t value with it.
+    u.free().a("p in AR(p) ").i(p).a(" leaves no degrees of freedom: n - p - 1 =").i(n - p - 1).a(" n = ").i(n);
+    ier = 5;
+    return;
+  }
   // Equations, right-hand side, Cholesky diagonal, autocovariances, series
   // work space: one block for the whole call.
   const std::size_t pp = static_cast<std::size_t>(p);

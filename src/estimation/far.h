@@ -44,13 +44,16 @@ std::size_t farwork(int p);
 //   2  p < 1:    "p in AR(p) ", p, " < 1"
 //   3  p > n/2:  "p in AR(p) ", p, " > n/2 ", n/2, " n = ", n (n/2 the
 //                integer quotient)
+//   5  n - p - 1 < 1 (no degrees of freedom left for s):
+//      "p in AR(p) ", p, " leaves no degrees of freedom: n - p - 1 =",
+//      n - p - 1, " n = ", n
 //   4  no work space: "Unable to allocate work space for arrays in far";
 //      requests above kMaxWorkBytes (4 GiB, p above about 23000) are
 //      refused without being attempted
 //   1  equations not positive definite in a pass (a constant series):
 //      "DCHOLDC failed, A is not positive definite", then "pi = ", np;
 //      count and the results of earlier passes stay as they were.
-// Codes 2 to 4 leave every result, count included, untouched.
+// Codes 2 to 5 leave every result, count included, untouched.
 void far(std::span<const float> x, std::span<double> phi, std::span<float> se,
          std::span<float> e, std::span<int> L, float& adjr2, float& s, int n, int p, int& count,
          float alpha, int& ier, Unit& u);

@@ -303,6 +303,8 @@ TEST(Far, ErrorsAndTheirMessages) {
       {"p = 0", ramp, 0, 11, 2, " p in AR(p)  0 < 1\n"},
       {"p = -3", ramp, -3, 11, 2, " p in AR(p)  -3 < 1\n"},
       {"p > n/2", ramp, 6, 11, 3, " p in AR(p)  6 > n/2  5 n =  11\n"},
+      {"no degrees of freedom", ramp, 1, 2, 5,
+       " p in AR(p)  1 leaves no degrees of freedom: n - p - 1 = 0 n =  2\n"},
       // 50000² doubles are 20 GB, beyond the work-space limit.
       {"no work space", big, 50000, 100000, 4, " Unable to allocate work space for arrays in far\n"},
       {"constant series", ten, 3, 11, 1,
