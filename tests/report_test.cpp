@@ -255,17 +255,30 @@ TEST(Report, StochasticTrendDriftEstimate) {
 
 namespace {
 
-TEST(Report, DivergingRecursionStopsTheRun) {
-  // Twenty roots crowded near 1: rounded to single precision, the
-  // coefficients are no longer stationary and the recursion overflows.
-  Job job;
-  job.control(join({program(1), block({"size=2000", "model=gaussian", "AR lag=20", "type=none", "fit=AR(30)",
-                                        "magnitude=0.95", "frequency=0.05", "std dev=1.0"})}));
-  EXPECT_EQ(job.run(), 1);
-  auto rep = job.lines("ARfit.out");
-  ASSERT_FALSE(rep.empty());
-  EXPECT_EQ(rep.back().rfind(" The simulated series overflows at t =", 0), 0u);
-  EXPECT_NE(job.plat.out.find("the AR recursion diverged"), std::string::npos);
+TEST(Report, DivergingSeriesStopsTheRunNamingItsModel) {
+  struct Case {
+    const char* lag;
+    const char* magnitude;
+    const char* named;
+  };
+  const Case cases[] = {
+      // Twenty roots crowded near 1: rounded to single precision, the
+      // coefficients are no longer stationary and the recursion overflows.
+      {"AR lag=20", "magnitude=0.95", "the AR recursion diverged"},
+      // Twenty roots of magnitude 10^6: coefficients up to 10^120.
+      {"MA lag=20", "magnitude=1000000.0", "the MA series diverged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lag);
+    Job job;
+    job.control(join({program(1), block({"size=2000", "model=gaussian", c.lag, "type=none", "fit=AR(30)",
+                                          c.magnitude, "frequency=0.05", "std dev=1.0"})}));
+    EXPECT_EQ(job.run(), 1);
+    auto rep = job.lines("ARfit.out");
+    ASSERT_FALSE(rep.empty());
+    EXPECT_EQ(rep.back().rfind(" The simulated series overflows at t =", 0), 0u);
+    EXPECT_NE(job.plat.out.find(c.named), std::string::npos);
+  }
 }
 
 }  // namespace

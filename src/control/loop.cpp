@@ -19,15 +19,18 @@
 
 namespace {
 
-// With the coefficients rounded to single precision, a high-order model
+// With the coefficients rounded to single precision, a high-order AR model
 // whose roots crowd near 1 can have roots outside the unit circle, and its
-// recursion then overflows. Nothing sound can be fitted to that series.
+// recursion then overflows. An MA model has no recursion, but roots of a
+// large magnitude give coefficients whose weighted sums overflow. Nothing
+// sound can be fitted to either series.
 void check_finite(Io& io, const RunSpec& rs, const Work& w) {
   const int t = overflow_at(rs, w);
   if (t == 0) return;
-  stop({&io.u3, &io.u6},
-       {FreeLine().a("The simulated series overflows at t =").i(t).a(
-           ": the AR recursion diverged (its coefficients, rounded to single precision, are not stationary)")});
+  const char* why = rs.q > 0
+      ? ": the MA series diverged (its coefficients, rounded to single precision, are too large)"
+      : ": the AR recursion diverged (its coefficients, rounded to single precision, are not stationary)";
+  stop({&io.u3, &io.u6}, {FreeLine().a("The simulated series overflows at t =").i(t).a(why)});
 }
 
 // The synthesis stage. Returns false when the run ends here (the
