@@ -186,13 +186,14 @@ TEST(Driver, BannersPrecedeEveryRunOfAMultiRunJob) {
   EXPECT_EQ(find_line(one.lines("ARfit.out"), rule), -1);
 }
 
-TEST(Driver, RunNumberAbove999FillsTheBannerWithAsterisks) {
+TEST(Driver, RunNumbersFrom1000TakeTheDigitsTheyNeed) {
   Job job;
   job.control(job_of({"runs=1000 *", "threshold=0.05 *", "#"}, 1000));
   EXPECT_EQ(job.run(), 0);
   auto rep = job.lines("ARfit.out");
   EXPECT_NE(find_line(rep, "               | Run No. 999  |"), -1);
-  EXPECT_NE(find_line(rep, "               | Run No. ***  |"), -1);
+  EXPECT_NE(find_line(rep, "               | Run No. 1000  |"), -1);
+  EXPECT_EQ(find_line(rep, "               | Run No. ***  |"), -1);
   auto log = job.lines("Sim.log");
   int headers = 0;
   for (const auto& l : log)

@@ -171,6 +171,16 @@ TEST(FirstRun, NumbersTheRunsAndTheirSeeds) {
   }
 }
 
+// The record of a run that keeps no lag numbers runs from 1000 on with the
+// digits they need, as the banner does.
+TEST(FirstRun, NoLagRecordOfRun1234) {
+  Job job;
+  job.control(join({{"runs=1 *", "threshold=0.000001 *", "seed=42 first run=1234 *", "#"},
+                    short_block({{"magnitude", "magnitude=0.1"}, {"lag", "AR lag=1"}, {"size", "size=20"}})}));
+  EXPECT_EQ(job.run(), 0);
+  EXPECT_NE(find_line(job.lines("ARfit.out"), "       po = 0  Run = 1234"), -1);
+}
+
 // Run 4 of a five-run study, repeated alone as a one-run job that lists its
 // series and forecasts it, is the same run: the same report, the same rows.
 TEST(FirstRun, RepeatsARunOfAStudyExactly) {

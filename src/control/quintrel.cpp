@@ -18,6 +18,7 @@
 #include "control/rnumread.h"
 #include "control/seedread.h"
 #include "reports/csv.h"
+#include "reports/rules.h"
 #include "reports/summary.h"
 #include "units/io.h"
 #include "units/stop.h"
@@ -168,7 +169,7 @@ void choose_seed(Io& io, const ProgramBlock& pb) {
 
 void banner(Unit& u, int run) {
   u.rec().x(15).a("|").c('=', 14).a("|");
-  u.rec().x(15).a("| Run No. ").i(run, 3).a("  |");
+  u.rec().x(15).a("| Run No. ").i(run, run_width(run)).a("  |");
   u.rec().x(15).a("|").c('=', 14).a("|");
   u.empty();
 }

@@ -227,7 +227,7 @@ bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, Ru
     u.empty();
     u.line(" No lag is significant after the iterative least squares AR fit is done");
     u.empty();
-    u.rec().x(7).a("po = ").i(count, 1).x(2).a("Run = ").i(rs.run, 3);
+    u.rec().x(7).a("po = ").i(count, 1).x(2).a("Run = ").i(rs.run, run_width(rs.run));
     u.empty();
     return false;
   }

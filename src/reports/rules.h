@@ -10,3 +10,11 @@ constexpr int kRuleWidth = 57;
 constexpr int kWideRuleWidth = 77;
 
 inline void rule(Unit& u, char ch, int width = kRuleWidth) { u.rec().x(1).c(ch, width); }
+
+// Width of a run number's field: 3 up to run 999, from 1000 on as many
+// digits as the number has, so that no run number turns into "***".
+inline int run_width(int run) {
+  int width = 3;
+  for (int r = run; r >= 1000; r /= 10) ++width;
+  return width;
+}
