@@ -26,12 +26,13 @@ std::string lf(const std::vector<std::string>& lines) {
 // The careful job: one short run, every line its own setting.
 struct Settings {
   std::string runs = "runs=1 *", threshold = "threshold=0.05 *", size = "size=100 *",
-              lag = "AR lag=2 *", fit = "fit=AR(2) *", magnitude = "magnitude=0.9 *",
+              model = "model=gaussian *", lag = "AR lag=2 *", type = "type=none *",
+              fit = "fit=AR(2) *", magnitude = "magnitude=0.9 *", frequency = "frequency=0.1 *",
               dev = "std dev=1.0 *";
 };
 std::string job_text(const Settings& s) {
-  return lf({s.runs, s.threshold, "#", s.size, "model=gaussian *", s.lag, "type=none *", s.fit,
-             s.magnitude, "frequency=0.1 *", s.dev, "#"});
+  return lf({s.runs, s.threshold, "#", s.size, s.model, s.lag, s.type, s.fit, s.magnitude,
+             s.frequency, s.dev, "#"});
 }
 const std::string kCareful = job_text({});
 
@@ -351,6 +352,73 @@ TEST(Hostile, OutputThatCannotBeCreated) {
     EXPECT_EQ(job.run(), 1);
     EXPECT_EQ(job.plat.out, r.out);
     EXPECT_EQ(job.plat.err, kCompletion);
+  }
+}
+
+// A stop whose message went to the report only leaves one line on standard
+// error that says where to look, numbered as the report numbers the run; a
+// stop that wrote to the console adds nothing.
+TEST(Hostile, ReportOnlyStopsSayWhereToLook) {
+  struct Row {
+    const char* why;
+    std::string bytes;
+    std::string err;          // standard error before the completion lines
+    std::string last_record;  // of ARfit.out
+  };
+  const std::string in_run_1 = " Stopped in run 1: see ARfit.out\n";
+  const Row rows[] = {
+      {"an unknown innovation law", careful_with([](Settings& s) { s.model = "model=cauchy *"; }),
+       in_run_1, " Model control letter is incorrect cauchy              "},
+      {"a run-block line without *", careful_with([](Settings& s) { s.frequency = "frequency=0.1"; }),
+       in_run_1, "frequency=0.1" + std::string(57, ' ')},
+      {"a fit lag above n/2", careful_with([](Settings& s) {
+         s.size = "size=10 *";
+         s.fit = "fit=AR(6) *";
+       }),
+       in_run_1, " Error in subroutine far ier =  3"},
+      {"a fit with no degrees of freedom", careful_with([](Settings& s) {
+         s.size = "size=2 *";
+         s.fit = "fit=AR(1) *";
+       }),
+       in_run_1, " Error in subroutine far ier =  5"},
+      {"least-squares detrending with n below 4", careful_with([](Settings& s) {
+         s.size = "size=3 *";
+         s.fit = "fit=AR(1) *";
+         s.dev = "std dev=1.0 *\ndetrend=curve *";
+       }),
+       in_run_1, " Error in ols  3"},
+      {"a zero series", careful_with([](Settings& s) {
+         s.runs = "runs=2 *";
+         s.dev = "std dev=0 *";
+       }),
+       in_run_1, " Error in subroutine far ier =  1"},
+      {"the second run of a job from run 7", careful_with([](Settings& s) {
+         s.runs = "runs=2 first run=7 *";
+         s.dev = "std dev=1.0 *\n#\nsize=10 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\n"
+                 "fit=AR(6) *\nmagnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 *";
+       }),
+       " Stopped in run 8: see ARfit.out\n", " Error in subroutine far ier =  3"},
+      {"a message on the console too: no line",
+       careful_with([](Settings& s) { s.type = "type=linear *"; }), "",
+       " Model switch linear is incorrect"},
+      // Control characters of the user's text reach no message.
+      {"a tab in the model", careful_with([](Settings& s) { s.model = "model=cau\tchy *"; }),
+       in_run_1, " Model control letter is incorrect cau?chy             "},
+      {"a control character in the type",
+       careful_with([](Settings& s) { s.type = "type=lin\x01" "ear *"; }), "",
+       " Model switch lin?ear is incorrect"},
+      {"a NUL in the fit lag",
+       careful_with([](Settings& s) { s.fit = std::string("fit=AR(\0) *", 11); }), "",
+       " Error in reading the lag of the AR fit from fit=AR(?), write it as AR(3)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.why);
+    Outcome o = run_bytes(r.bytes);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, r.err + kCompletion);
+    ASSERT_FALSE(o.report.empty());
+    const std::string body = o.report.substr(0, o.report.size() - 1);
+    EXPECT_EQ(body.substr(body.rfind('\n') + 1), r.last_record);
   }
 }
 
