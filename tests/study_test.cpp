@@ -443,4 +443,42 @@ TEST(StudyFiles, TheExampleStudyAgreesWithTheReport) {
   EXPECT_TRUE(found) << white;
 }
 
+// --- the order-0 model --------------------------------------------------
+
+// AR lag=0 and MA lag=0 are white noise sig·e(t): 100 runs of 200 values
+// with sig = 2 have means near 0, standard deviations near 2, no skewness
+// nor excess kurtosis, and an AR(5) fit at threshold 0.05 keeps no lag in
+// most runs (about 1 − 0.95^5 of them keep one by chance). The seed is
+// fixed, so the count is pinned. Both spellings make the same series.
+TEST(OrderZero, IsWhiteNoise) {
+  std::string table[2];
+  const char* lags[2] = {"AR lag=0", "MA lag=0"};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(lags[k]);
+    Job job;
+    job.control(join({program(100, {"csv"}), short_block({{"repeat", "repeat=100"}, {"size", "size=200"},
+                                                           {"lag", lags[k]}, {"fit", "fit=AR(5)"},
+                                                           {"dev", "std dev=2.0"}})}));
+    ASSERT_EQ(job.run(), 0);
+    table[k] = job.file("Runs.csv");
+  }
+  EXPECT_EQ(table[0], table[1]);
+  const auto runs = csv_rows(table[0]);
+  ASSERT_EQ(runs.size(), 100u);
+  double mean = 0, sd = 0, skew = 0, kurt = 0;
+  int none = 0;
+  for (const Row& r : runs) {
+    mean += num(r, "mean") / 100;
+    sd += num(r, "sd") / 100;
+    skew += num(r, "skewness") / 100;
+    kurt += num(r, "kurtosis") / 100;
+    if (r.at("outcome") == "no lag kept") ++none;
+  }
+  EXPECT_NEAR(mean, 0.0, 0.05);
+  EXPECT_NEAR(sd, 2.0, 0.05);
+  EXPECT_NEAR(skew, 0.0, 0.05);
+  EXPECT_NEAR(kurt, 0.0, 0.1);
+  EXPECT_EQ(none, 77);
+}
+
 }  // namespace

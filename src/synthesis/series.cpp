@@ -15,7 +15,9 @@ void generate(const RunSpec& rs, Work& w, Unit& report) {
     argen(w.r, w.e, w.x, w.a, 0.0f, rs.p, n, rs.nburn, rs.nstart, rs.sig, report);
     x[0] = w.r[0];
     for (int t = 1; t < len; ++t) x[t] = static_cast<float>(static_cast<double>(x[t - 1]) + rs.slope + w.r[t]);
-  } else if (rs.p > 0) {
+  } else if (rs.q == 0) {
+    // AR(p); with p = 0 the recursion has no coefficients and gives white
+    // noise sig·e(t), past the same burn-in.
     argen(w.x, w.e, w.r, w.a, 0.0f, rs.p, n, rs.nburn, rs.nstart, rs.sig, report);
   }
   if (rs.q > 0) {
