@@ -24,5 +24,7 @@ fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" </dev/null
+# env passes the setting through sudo, which would otherwise drop it: no
+# question may wait for an answer.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" </dev/null
