@@ -106,7 +106,9 @@ inline __attribute__((always_inline)) void sweep(const double* w, std::size_t le
 // One version per processor level, chosen when the program starts: eight
 // partial sums take one register with 512-bit vectors, two with 256-bit and
 // four with the 128-bit vectors every x86-64 has. The versions are called
-// from this file only, where the choice among them is made.
+// from this file only, where the choice among them is made. clang (the
+// fuzzing build) knows no processor levels in its multiversioning: there the
+// default versions serve every processor.
 namespace lagsum_versions {
 
 // A product and its addition are never fused into one rounding, so these
@@ -115,6 +117,7 @@ __attribute__((target("default"), optimize("fp-contract=off")))
 void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
   sweep<2, 0>(w, len, avail, k0, nk, s);
 }
+#if !defined(__clang__)
 __attribute__((target("arch=x86-64-v3"), optimize("fp-contract=off")))
 void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
   sweep<4, 0>(w, len, avail, k0, nk, s);
@@ -123,6 +126,7 @@ __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=off")))
 void rounded(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
   sweep<8, 8>(w, len, avail, k0, nk, s);
 }
+#endif
 
 // A product of two floats is exact in double, so a fused multiply-add rounds
 // exactly as the separate multiplication and addition would: the processors
@@ -131,6 +135,7 @@ __attribute__((target("default"), optimize("fp-contract=fast")))
 void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
   sweep<2, 0>(w, len, avail, k0, nk, s);
 }
+#if !defined(__clang__)
 __attribute__((target("arch=x86-64-v3"), optimize("fp-contract=fast")))
 void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
   sweep<4, 0>(w, len, avail, k0, nk, s);
@@ -139,6 +144,7 @@ __attribute__((target("arch=x86-64-v4"), optimize("fp-contract=fast")))
 void exact(const double* w, std::size_t len, std::size_t avail, int k0, int nk, double* s) {
   sweep<8, 8>(w, len, avail, k0, nk, s);
 }
+#endif
 
 }  // namespace lagsum_versions
 
