@@ -14,7 +14,7 @@
 #include "control/rnumread.h"
 #include "mem_platform.h"
 #include "units/stop.h"
-#include "units/text_sink.h"
+#include "tests/text_sink.h"
 #include "units/unit.h"
 
 namespace {
