@@ -9,6 +9,7 @@
 #include <new>
 
 #include "estimation/cdchi.h"
+#include "estimation/clones.h"
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 #include "estimation/dinverse.h"
@@ -66,8 +67,7 @@ inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
 // applied while the block stays in registers. Built for three vector widths;
 // a product and its subtraction are never fused into one rounding, so the
 // residuals are the same on every processor.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
-               optimize("fp-contract=off")))
+__attribute__((KERNEL_CLONES optimize("fp-contract=off")))
 void predict(const double* w, int lmax, const double* phi, const int* L, int np, std::size_t len,
              double* r) {
   std::size_t i = 0;
@@ -96,8 +96,7 @@ void predict(const double* w, int lmax, const double* phi, const int* L, int np,
 // residual is set to 0. Built for three vector widths (the deviations, the
 // rounding to single precision and the sums vectorise) without fused
 // multiply-adds, so the residuals and sums are the same on every processor.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
-               optimize("fp-contract=off")))
+__attribute__((KERNEL_CLONES optimize("fp-contract=off")))
 void residuals(std::span<const float> x, std::span<const double> phi, std::span<const int> L,
                int np, int n, double m, std::span<double> work, std::span<float> e, double& s1,
                double& s2) {

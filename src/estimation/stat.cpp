@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "estimation/clones.h"
+
 namespace {
 
 // Below this one-pass sum of squared deviations, S2 − m·S1 may have lost
@@ -40,8 +42,7 @@ void zero_variance(double ss, float& sd, Unit& u) {
 
 // Built for three vector widths; a product and its addition are never fused
 // into one rounding, so the moments are the same on every processor.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
-               optimize("fp-contract=off")))
+__attribute__((KERNEL_CLONES optimize("fp-contract=off")))
 void stat(int n, std::span<const float> x, float& mean, float& sd, float& skew, float& kurt,
           float& xmax, float& xmin, Unit& u) {
   float hi = x[0], lo = x[0];
