@@ -39,6 +39,19 @@ struct Horner {
   double err;
 };
 
+// |z| > kBig, as std::abs(z) > kBig decides it, without the square root in
+// all but a narrow band: |z| is at least the larger part, and at most
+// sqrt(2) times it, so a part above kBig decides true and both parts at most
+// kBig / 2 decide false (|z| <= 0.71 kBig). A NaN part fails both tests and
+// goes to std::abs, which gives inf when the other part is infinite.
+bool beyond_big(cdouble z) {
+  const double re = std::fabs(z.real());
+  const double im = std::fabs(z.imag());
+  if (re > kBig || im > kBig) return true;
+  if (re <= 0.5 * kBig && im <= 0.5 * kBig) return false;
+  return std::abs(z) > kBig;
+}
+
 Horner horner(std::span<const std::complex<float>> a, int m, cdouble x) {
   Horner h{cdouble(a[static_cast<size_t>(m)]), 0.0, 0.0, 0.0};
   h.err = std::abs(h.b);
@@ -47,7 +60,7 @@ Horner horner(std::span<const std::complex<float>> a, int m, cdouble x) {
     // Tested before the update of this step, so the values reached so far
     // are kept; the iterate is then far from every root and the step below
     // moves it inwards.
-    if (std::abs(h.f) > kBig || std::abs(h.b) > kBig || std::abs(h.d) > kBig) break;
+    if (beyond_big(h.f) || beyond_big(h.b) || beyond_big(h.d)) break;
     h.f = x * h.f + h.d;
     h.d = x * h.d + h.b;
     h.b = x * h.b + cdouble(a[static_cast<size_t>(j)]);
