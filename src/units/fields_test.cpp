@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -132,6 +133,60 @@ TEST(Fields, PutFormsAppend) {
   put_blanks(s, 0);
   put_stars(s, -1);
   EXPECT_EQ(s, "x= 1.50   7*** 0.500    2.00000000");
+}
+
+// ---------------------------------------------------------------------------
+// Fixed notation takes a short integer route for most values and the
+// library's exact conversion for the rest (many decimals, large values, near
+// ties); both must give the library's digits. The reference is std::to_chars
+// itself, right-aligned in w columns; empty when it would fill them.
+
+std::string reference_f(double v, int w, int d) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, d);
+  const size_t len = static_cast<size_t>(r.ptr - buf) + std::signbit(v) + (d == 0);
+  if (len >= static_cast<size_t>(w)) return {};
+  std::string field(static_cast<size_t>(w) - len, ' ');
+  if (std::signbit(v)) field.push_back('-');
+  field.append(buf, r.ptr);
+  if (d == 0) field.push_back('.');
+  return field;
+}
+
+TEST(Fields, FixedAgreesWithExactConversion) {
+  constexpr int kWidth = 80;
+  std::mt19937_64 gen(20261216);
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, -0.0625, 9.5, 0.05,
+                                0.15, 0.25, 1e-30, 4503599627370495.5, 4503599627370496.0,
+                                9007199254740993.0, 1e22, 123456789.123456789, 0.1, 0.7};
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> scale(-12, 18);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = unit(gen) * std::pow(10.0, scale(gen));
+    values.push_back(v);
+    values.push_back(static_cast<float>(v));  // the values the records print most
+  }
+  // Exact halves and their neighbours at a few decimal counts.
+  for (int d = 0; d <= 6; ++d)
+    for (int k = 0; k < 200; ++k) {
+      const double half = (k + 0.5) / std::pow(10.0, d);
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 0.0));
+      values.push_back(std::nextafter(half, 1.0));
+    }
+  int checked = 0;
+  for (double v : values)
+    for (int d = 0; d <= 24; ++d) {
+      const std::string expected = reference_f(v, kWidth, d);
+      if (expected.empty()) continue;  // too wide for the field
+      const std::string got = form_f(v, kWidth, d);
+      if (got != expected) {
+        SCOPED_TRACE(testing::Message() << "v = " << std::hexfloat << v << ", d = " << d);
+        ASSERT_EQ(got, expected);
+      }
+      ++checked;
+    }
+  EXPECT_GT(checked, 900000);
 }
 
 // ---------------------------------------------------------------------------
