@@ -114,9 +114,48 @@ std::string_view fixed_digits(char* buf, double a, int d) {
   return {buf, static_cast<size_t>(r.ptr - buf)};
 }
 
+// Most significant digits the quick route of round_significant takes: 10^15
+// stays below 2^52.
+constexpr int kMaxQuickDigits = 15;
+
+// round_significant by integer arithmetic, for a in [10^(nd - 23), 10^nd):
+// with e = nd - 1 - X chosen so that 10^(nd - 1) <= a·10^e < 10^nd, decided
+// exactly from the product and its rounding error, the integer N nearest
+// a·10^e holds the nd digits (10^nd, from rounding up, becomes 10^(nd - 1)
+// with X one larger). False when a lies outside that range, nd is above 15
+// or a·10^e lies near a half; the caller then uses to_chars.
+bool quick_significant(double a, int nd, char* mant, int& exponent) {
+  if (nd < 1 || nd > kMaxQuickDigits) return false;
+  const double low = kPow10[nd - 1], high = kPow10[nd];
+  int x = static_cast<int>(std::floor(std::log10(a)));  // X, or one off near a power of ten
+  double hi = 0.0, lo = 0.0;
+  for (int tries = 0;; ++tries) {
+    const int e = nd - 1 - x;
+    if (tries == 3 || e < 0 || e > kMaxQuickDecimals) return false;
+    exact_product(a, kPow10[e], hi, lo);
+    if (hi < low || (hi == low && lo < 0.0))
+      --x;
+    else if (hi > high || (hi == high && lo >= 0.0))
+      ++x;
+    else
+      break;
+  }
+  const double r = std::nearbyint(hi);
+  if (std::fabs((hi - r) + lo) > kNearHalf) return false;
+  auto n = static_cast<unsigned long long>(r);
+  if (r == high) {
+    n = static_cast<unsigned long long>(low);
+    ++x;
+  }
+  for (int i = nd - 1; i >= 0; --i, n /= 10) mant[i] = static_cast<char>('0' + n % 10);
+  exponent = x;
+  return true;
+}
+
 // Decimal exponent X of |v| rounded to nd significant digits, so that the
 // rounded value is m.mmm x 10^X; the nd digits go to mant.
 int round_significant(double a, int nd, char* mant) {
+  if (int x = 0; quick_significant(a, nd, mant, x)) return x;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, nd - 1);
   const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)));
