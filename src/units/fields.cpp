@@ -1,8 +1,10 @@
 // Field forms of the formatted records (see fields.h).
 #include "units/fields.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -117,6 +119,7 @@ std::string_view fixed_digits(char* buf, double a, int d) {
 // Most significant digits the quick route of round_significant takes: 10^15
 // stays below 2^52.
 constexpr int kMaxQuickDigits = 15;
+constexpr double kLog10Of2 = 0.30102999566398120;
 
 // round_significant by integer arithmetic, for a in [10^(nd - 23), 10^nd):
 // with e = nd - 1 - X chosen so that 10^(nd - 1) <= a·10^e < 10^nd, decided
@@ -127,7 +130,11 @@ constexpr int kMaxQuickDigits = 15;
 bool quick_significant(double a, int nd, char* mant, int& exponent) {
   if (nd < 1 || nd > kMaxQuickDigits) return false;
   const double low = kPow10[nd - 1], high = kPow10[nd];
-  int x = static_cast<int>(std::floor(std::log10(a)));  // X, or one off near a power of ten
+  // X from the binary exponent b of a: log10 a lies in [b, b + 1)·log10 2,
+  // so the estimate is X or one below it. (A subnormal a gives an estimate
+  // far below X and is left to to_chars by the range check.)
+  const int b = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
+  int x = static_cast<int>(std::floor(b * kLog10Of2));
   double hi = 0.0, lo = 0.0;
   for (int tries = 0;; ++tries) {
     const int e = nd - 1 - x;
