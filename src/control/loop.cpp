@@ -37,10 +37,8 @@ void check_finite(Io& io, const RunSpec& rs, const Work& w) {
 // deterministic-response mode of a one-run job with sig exactly 0), true
 // when x(1 … n) is ready for the estimation and x(n + 1 … n + nstart) holds
 // the undifferenced continuation.
+// The work arrays arrive zero-filled from allocate.
 bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv, RunRecord& rec) {
-  std::fill(w.x.begin(), w.x.end(), 0.0f);
-  std::fill(w.r.begin(), w.r.end(), 0.0f);
-  std::fill(w.a.begin(), w.a.end(), 0.0f);
   layout(rs.order(), rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, io.u3);
   const std::uint64_t seed = run_seed(io.seed, rs.run);
   rec = runrecord(rs, seed, w.a);
@@ -84,12 +82,11 @@ void loop(Io& io, int run, int nruns, float pthresh, const char modes[2], int io
   rs.iout = iout;
   runspec(io, rs, block);
 
-  Work w;
+  Work& w = block.work;
   allocate(io, rs, w);
   Levels lv;
   if (!synthesise(io, rs, w, lv, rec)) return;
   Fit fit;
   if (!estimate(io, rs, w, lv, fit, rec)) return;
   if (rs.nruns == 1 && rs.fmode != 'n') forecast(io, rs, w, lv, fit);
-  // The work arrays are released with w.
 }

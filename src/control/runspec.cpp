@@ -301,25 +301,32 @@ void runspec(Io& io, RunSpec& rs, RunBlock& block) {
 
 void allocate(Io& io, const RunSpec& rs, Work& w) {
   auto size = [](long long k) { return static_cast<size_t>(std::max(0LL, k)); };
+  // Zero-fills v with n elements in the storage it has; storage that is too
+  // small is released before more is obtained, so that the old and the new
+  // never coexist.
+  auto fill = [](auto& v, size_t n) {
+    if (n > v.capacity()) v = {};
+    v.assign(n, {});
+  };
   const long long m = std::max(rs.fitlag, rs.order());
   const long long fit = std::max(rs.fitlag, 0);
   const long long nt = rs.ntotal;
   const bool ok = obtain([&] {
-    w.a.assign(size(m + 1), 0.0f);
-    w.x.assign(size(nt + 1), 0.0f);
+    fill(w.a, size(m + 1));
+    fill(w.x, size(nt + 1));
     // Standard errors of the fit, one per lag up to fitlag <= 100: 150
     // covers every fit lag a run block may set, and p for the simulated
     // order.
-    w.s.assign(size(std::max(rs.p, 150)), 0.0f);
+    fill(w.s, size(std::max(rs.p, 150)));
     // Innovations of the moving average reach n + nstart + q - 1.
-    w.e.assign(size(std::max(nt + rs.n + 1, static_cast<long long>(rs.ndraw()) + 1)), 0.0f);
-    w.r.assign(size(nt + 1), 0.0f);
-    w.c.assign(size(m + 1), 0.0);
-    w.v.assign(size(fit * fit), 0.0);
-    w.in.assign(size(m + 1), 0);
-    w.mag.assign(size(rs.order()), 0.0);
-    w.freq.assign(size(rs.order()), 0.0);
-    w.root.assign(size(rs.order()), {});
+    fill(w.e, size(std::max(nt + rs.n + 1, static_cast<long long>(rs.ndraw()) + 1)));
+    fill(w.r, size(nt + 1));
+    fill(w.c, size(m + 1));
+    fill(w.v, size(fit * fit));
+    fill(w.in, size(m + 1));
+    fill(w.mag, size(rs.order()));
+    fill(w.freq, size(rs.order()));
+    fill(w.root, size(rs.order()));
   });
   if (!ok) {
     w = Work{};

@@ -18,10 +18,13 @@ inline constexpr int kMaxRepeat = 9999999;
 
 // The run block in use: its parameter text and the runs it still serves.
 // A block serves one run, or N consecutive runs with repeat=N; the next
-// block is read when none are left.
+// block is read when none are left. It lives for the whole job and also
+// keeps the work arrays, so that the runs of a job reuse their storage
+// instead of obtaining it afresh; they are released with the block.
 struct RunBlock {
   std::string text;
   int left = 0;
+  Work work;
 };
 
 // Takes the settings of run rs.run from the block in use, reading the next
@@ -33,6 +36,7 @@ struct RunBlock {
 // Stop.
 void runspec(Io& io, RunSpec& rs, RunBlock& block);
 
-// Obtains the run's work arrays, zero-filled. On failure writes "Unable to
+// Obtains the run's work arrays, zero-filled, reusing the storage `w` holds
+// from an earlier run when it is large enough. On failure writes "Unable to
 // allocate work space for arrays" to the report and throws Stop.
 void allocate(Io& io, const RunSpec& rs, Work& w);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "estimation/cdchi.h"
@@ -33,16 +34,17 @@ void port(std::span<const float> z, int m, float q, float& pval, float& Q, Unit&
   // Lags k >= m have no products.
   const int lags = std::max(0, std::min(K, m - 1));
   std::vector<double> S(static_cast<std::size_t>(lags), 0.0);
-  std::vector<double> w(static_cast<std::size_t>(std::min(m, kPortTile + lags)));
+  // The tile is copied in before it is read: no fill.
+  const auto w = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(std::max(0, std::min(m, kPortTile + lags))));
   // A float product is exact in double, so S(k) differs from the plain
   // running sum only by the order of its additions.
   for (int t0 = 0; t0 < m && lags > 0; t0 += kPortTile) {
     const int t1 = std::min(m, t0 + kPortTile);
     const int hi = std::min(m, t1 + lags);
-    std::copy(z.begin() + t0, z.begin() + hi, w.begin());
+    std::copy(z.begin() + t0, z.begin() + hi, w.get());
     const std::size_t len = static_cast<std::size_t>(t1 - t0);
     const std::size_t avail = static_cast<std::size_t>(hi - t0);
-    lagsums_of_floats(w.data(), len, avail, 1, lags, S.data());
+    lagsums_of_floats(w.get(), len, avail, 1, lags, S.data());
   }
   double sum = 0.0;
   for (int k = 1; k <= lags; ++k) sum += S[k - 1] * S[k - 1] / (m - k);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "estimation/clones.h"
 
@@ -33,6 +34,66 @@ double add_lanes(const double (&p)[kLanes]) {
   return sum;
 }
 
+// The extremes as one scan from x[0] finds them: hi takes every value not
+// below it (so the last of equal values), lo every value below it (so the
+// first); a NaN is taken by hi and passed over by lo unless lo is a NaN.
+void scan_extremes(std::span<const float> x, int n, float& hi, float& lo) {
+  hi = x[0];
+  lo = x[0];
+  for (int i = 0; i < n; ++i) {
+    if (!(hi > x[i])) hi = x[i];
+    if (lo > x[i]) lo = x[i];
+  }
+}
+
+// Eight floats in one register where the processor has them, in two or
+// four otherwise; the comparisons work lane by lane.
+typedef float Floats __attribute__((vector_size(32)));
+constexpr std::size_t kFloatLanes = sizeof(Floats) / sizeof(float);
+
+// The same extremes from kFloatLanes interleaved scans, which run several
+// to an instruction, when x holds no NaN (the caller checks that after the
+// fact and then rescans). Without a NaN the extremes are the largest and
+// the smallest value, whichever lane found them; only a zero can equal a
+// value of another sign, so an extreme of zero takes the sign of the last
+// zero (hi) or of the first (lo), as the single scan would.
+[[gnu::always_inline]] inline void extremes(std::span<const float> x, int n, float& hi, float& lo) {
+  const std::size_t len = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (len < kFloatLanes) return scan_extremes(x, n, hi, lo);
+  Floats h, l;
+  std::memcpy(&h, x.data(), sizeof h);
+  l = h;
+  std::size_t i = kFloatLanes;
+  for (; i + kFloatLanes <= len; i += kFloatLanes) {
+    Floats v;
+    std::memcpy(&v, x.data() + i, sizeof v);
+    h = h > v ? h : v;
+    l = l < v ? l : v;
+  }
+  hi = h[0];
+  lo = l[0];
+  for (std::size_t k = 1; k < kFloatLanes; ++k) {
+    hi = hi > h[k] ? hi : h[k];
+    lo = lo < l[k] ? lo : l[k];
+  }
+  for (; i < len; ++i) {
+    hi = hi > x[i] ? hi : x[i];
+    lo = lo < x[i] ? lo : x[i];
+  }
+  if (hi == 0.0f)
+    for (std::size_t t = len; t-- > 0;)
+      if (x[t] == 0.0f) {
+        hi = x[t];
+        break;
+      }
+  if (lo == 0.0f)
+    for (std::size_t t = 0; t < len; ++t)
+      if (x[t] == 0.0f) {
+        lo = x[t];
+        break;
+      }
+}
+
 void zero_variance(double ss, float& sd, Unit& u) {
   u.free().a("Variance ").r(static_cast<float>(ss)).a(" in STAT = 0 & is set = -1");
   sd = -1.0f;
@@ -45,13 +106,6 @@ void zero_variance(double ss, float& sd, Unit& u) {
 __attribute__((KERNEL_CLONES optimize("fp-contract=off")))
 void stat(int n, std::span<const float> x, float& mean, float& sd, float& skew, float& kurt,
           float& xmax, float& xmin, Unit& u) {
-  float hi = x[0], lo = x[0];
-  for (int i = 0; i < n; ++i) {
-    if (!(hi > x[i])) hi = x[i];
-    if (lo > x[i]) lo = x[i];
-  }
-  xmax = hi;
-  xmin = lo;
   const std::size_t len = static_cast<std::size_t>(n);
   const std::size_t body = len - len % kLanes;
 
@@ -72,6 +126,14 @@ void stat(int n, std::span<const float> x, float& mean, float& sd, float& skew, 
     s1 += add_lanes(p1);
     s2 += add_lanes(p2);
   }
+  // A NaN in x makes s1 a NaN; the extremes then come from the single scan.
+  float hi = 0.0f, lo = 0.0f;
+  if (std::isnan(s1))
+    scan_extremes(x, n, hi, lo);
+  else
+    extremes(x, n, hi, lo);
+  xmax = hi;
+  xmin = lo;
   const double m = s1 / n;
   mean = static_cast<float>(m);
 

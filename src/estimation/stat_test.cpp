@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -132,6 +135,52 @@ TEST(Stat, TiesKeepTheExtremes) {
     const Result r = run_stat(cases[k].x);
     EXPECT_EQ(r.xmax, cases[k].xmax);
     EXPECT_EQ(r.xmin, cases[k].xmin);
+  }
+}
+
+// The extremes are those of one scan from x[0] (the last of equal maxima,
+// the first of equal minima, a NaN taken by the maximum) at every length,
+// whether the lanes of the quick scan or the single scan find them: the sign
+// of a zero extreme and the NaNs are where they could differ.
+TEST(Stat, ExtremesAreThoseOfOneScan) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<float> x;
+  };
+  std::vector<Case> cases = {
+      {"zeros of both signs, maximum 0", {-3, -0.0f, -2, 0.0f, -1, -0.0f, -5, -4, -2, -1, -6, -7, 0.0f, -1, -0.0f, -2, -3}},
+      {"zeros of both signs, minimum 0", {3, 0.0f, 2, -0.0f, 1, 0.0f, 5, 4, 2, 1, 6, 7, -0.0f, 1, 0.0f, 2, 3, 9}},
+      {"a NaN in a lane", {1, 2, 3, nan, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+      {"a NaN at the end", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, nan}},
+      {"infinities", {1, -inf, 3, 4, inf, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}},
+      {"all equal", std::vector<float>(19, 2.5f)},
+  };
+  // Zeros of random signs among values all below (or all above) zero, so
+  // that a zero is the extreme, in every lane position.
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> pick(0, 3);
+  for (float other : {-1.0f, 1.0f})
+    for (int len = 1; len <= 40; ++len)
+      for (int rep = 0; rep < 4; ++rep) {
+        std::vector<float> x;
+        for (int i = 0; i < len; ++i) {
+          const int k = pick(gen);
+          x.push_back(k == 0 ? other : (k == 1 ? -0.0f : (k == 2 ? 0.0f : other * 2)));
+        }
+        cases.push_back({other < 0 ? "zeros the largest values" : "zeros the smallest values", x});
+      }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", length " + std::to_string(c.x.size()));
+    float hi = c.x[0], lo = c.x[0];
+    for (float v : c.x) {
+      if (!(hi > v)) hi = v;
+      if (lo > v) lo = v;
+    }
+    const Result r = run_stat(c.x);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.xmax), std::bit_cast<std::uint32_t>(hi));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(r.xmin), std::bit_cast<std::uint32_t>(lo));
   }
 }
 

@@ -39,6 +39,31 @@ struct Horner {
   double err;
 };
 
+// Comparisons of a modulus |z| (std::abs, that is hypot, within one unit in
+// the last place of the true modulus) with a bound, decided from the parts
+// where that is certain: the true modulus lies between the larger part and
+// sqrt(2) times it, and the margins below cover the error of hypot. In the
+// band left between, or with a part that is not a number, the modulus is
+// taken, so every decision is exactly std::abs's.
+constexpr double kAbove = 1.0 + 1e-12;  // a part beyond bound·kAbove: |z| > bound
+constexpr double kBelow = 0.7;          // both parts below bound·kBelow: |z| < bound
+
+bool modulus_above(cdouble z, double bound) {
+  const double re = std::fabs(z.real());
+  const double im = std::fabs(z.imag());
+  if (re > bound * kAbove || im > bound * kAbove) return true;
+  if (re < bound * kBelow && im < bound * kBelow) return false;
+  return std::abs(z) > bound;
+}
+
+bool modulus_below(cdouble z, double bound) {
+  const double re = std::fabs(z.real());
+  const double im = std::fabs(z.imag());
+  if (re > bound * kAbove || im > bound * kAbove) return false;
+  if (re < bound * kBelow && im < bound * kBelow) return true;
+  return std::abs(z) < bound;
+}
+
 Horner horner(std::span<const std::complex<float>> a, int m, cdouble x) {
   Horner h{cdouble(a[static_cast<size_t>(m)]), 0.0, 0.0, 0.0};
   h.err = std::abs(h.b);
@@ -47,7 +72,7 @@ Horner horner(std::span<const std::complex<float>> a, int m, cdouble x) {
     // Tested before the update of this step, so the values reached so far
     // are kept; the iterate is then far from every root and the step below
     // moves it inwards.
-    if (std::abs(h.f) > kBig || std::abs(h.b) > kBig || std::abs(h.d) > kBig) break;
+    if (modulus_above(h.f, kBig) || modulus_above(h.b, kBig) || modulus_above(h.d, kBig)) break;
     h.f = x * h.f + h.d;
     h.d = x * h.d + h.b;
     h.b = x * h.b + cdouble(a[static_cast<size_t>(j)]);
@@ -117,9 +142,9 @@ void laguer(std::span<const std::complex<float>> a, int m, std::complex<float>& 
     const Horner h = horner(a, m, xd);
     // A value that overflowed proves nothing: inf <= inf must not pass as a
     // root, nor may any value measured against an infinite bound.
-    if (finite(h.b) && std::isfinite(h.err) && std::abs(h.b) <= kEpss * h.err) break;
+    if (finite(h.b) && std::isfinite(h.err) && !modulus_above(h.b, kEpss * h.err)) break;
     const cdouble dx = laguerre_step(h, m, xd, k);
-    if (std::abs(dx) < kTinyStep) break;
+    if (modulus_below(dx, kTinyStep)) break;
     const double frac =
         (k % kFracEvery != 0) ? 1.0 : kFrac[static_cast<size_t>(k / kFracEvery - 1)];
     xd -= frac * dx;

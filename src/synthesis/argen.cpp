@@ -4,6 +4,11 @@
 #include <cassert>
 #include <cstddef>
 
+// Every product here is of two single-precision values and therefore exact
+// in double, so a multiply-add rounds exactly as the product and its
+// addition do: fusing changes no bit. The processors that have the fused
+// instruction use it, which shortens the chain from one value to the next.
+__attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
 void argen(std::span<float> output, std::span<const float> innov, std::span<float> work,
            std::span<const float> a, float level, int p, int n, int nskip, int nextra, float sig,
            Unit& u) {
@@ -23,8 +28,8 @@ void argen(std::span<float> output, std::span<const float> innov, std::span<floa
   // first: the level and the innovation, then a(p)·work(t−p) … a(2)·
   // work(t−2), which are ready early, and a(1)·work(t−1) last, from a
   // register rather than from the value just stored. The chain from one
-  // value to the next is then one product, one subtraction and the
-  // rounding to single precision.
+  // value to the next is then one product, one subtraction (one fused
+  // multiply-add where there is one) and the rounding to single precision.
   const double a1 = order > 0 ? static_cast<double>(a[0]) : 0.0;
   double last = order > 0 ? static_cast<double>(work[order - 1]) : 0.0;
   for (std::size_t i = 0; i < s + count; ++i) {

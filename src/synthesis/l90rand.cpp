@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <string_view>
-#include <vector>
 
 #include "units/workspace.h"
 
@@ -29,9 +29,10 @@ constexpr std::size_t kPair = 2;
 constexpr std::size_t kBatch = 1024;
 
 // Obtains the work space of the polar method, `size` uniforms (at least the
-// pair of one attempt); false when the free store refuses it.
-bool obtain_work(std::vector<float>& w, std::size_t size) {
-  return obtain([&] { w.resize(std::max(kPair, size)); });
+// pair of one attempt), left unfilled: the generator writes every element
+// before it is read. False when the free store refuses it.
+bool obtain_work(std::unique_ptr<float[]>& w, std::size_t size) {
+  return obtain([&] { w = std::make_unique_for_overwrite<float[]>(std::max(kPair, size)); });
 }
 
 // S and V1 + V2 of one attempt on the uniforms u1, u2.
@@ -57,12 +58,12 @@ inline float deviate(double s, double v) {
 // and transformed in a second loop.
 bool gaussian(std::span<float> x, bool lognormal, Uniform& rng) {
   const std::size_t n = x.size();
-  std::vector<float> w;
+  std::unique_ptr<float[]> w;
   if (!obtain_work(w, 2 * std::min(n, kBatch))) return false;
   double s[kBatch], v[kBatch];
   for (std::size_t done = 0; done < n;) {
     const std::size_t k = std::min(n - done, kBatch);
-    rng.fill(std::span<float>(w).first(2 * k));
+    rng.fill(std::span<float>(w.get(), 2 * k));
     std::size_t kept = 0;
     for (std::size_t i = 0; i < k; ++i) {
       double si = 0.0, vi = 0.0;

@@ -2,7 +2,9 @@
 #include "synthesis/series.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "synthesis/argen.h"
@@ -33,6 +35,13 @@ void generate(const RunSpec& rs, Work& w, Unit& report) {
 
 int overflow_at(const RunSpec& rs, const Work& w) {
   const int len = rs.n + rs.nstart;
+  // A value is not finite when its exponent bits are all ones. One pass
+  // without an early exit, which runs in vector registers, rules that out
+  // for the usual finite series before the search for the first.
+  constexpr std::uint32_t kExponent = 0x7f800000u;
+  std::uint32_t top = 0;
+  for (int t = 0; t < len; ++t) top = std::max(top, std::bit_cast<std::uint32_t>(w.x[t]) & kExponent);
+  if (top != kExponent) return 0;
   for (int t = 0; t < len; ++t)
     if (!std::isfinite(w.x[t])) return t + 1;
   return 0;

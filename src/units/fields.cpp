@@ -1,8 +1,10 @@
 // Field forms of the formatted records (see fields.h).
 #include "units/fields.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -51,19 +53,116 @@ bool put_nonfinite(std::string& s, double v, int w) {
   return false;
 }
 
+// Powers of ten that are exact in double.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxQuickDecimals = 22;
+// Largest a·10^d the quick route takes: below it the product's spacing is at
+// most 1/2 and the integer nearest it has at most 16 digits.
+constexpr double kQuickLimit = 0x1p52;
+// The quick route leaves a·10^d to to_chars when it lies this close to a
+// half, where the rounding error of the test itself could decide a tie.
+constexpr double kNearHalf = 0.4999;
+
+// hi + lo = a·b exactly, by splitting both factors into halves of 26 bits
+// whose products are exact (Dekker); no fused multiply-add needed.
+void exact_product(double a, double b, double& hi, double& lo) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ca = kSplit * a, cb = kSplit * b;
+  const double ah = ca - (ca - a), al = a - ah;
+  const double bh = cb - (cb - b), bl = b - bh;
+  hi = a * b;
+  lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
+}
+
+// The digits of fixed_digits by integer arithmetic, for the usual case:
+// N, the integer nearest a·10^d, comes from the exact product, and its
+// digits with the point put before the last d are the correctly rounded
+// result. Empty (the caller then uses to_chars) when d is above 22, when
+// a·10^d reaches 2^52 or is not a number, or when it lies near a half.
+std::string_view quick_fixed_digits(char* buf, double a, int d) {
+  if (d < 0 || d > kMaxQuickDecimals) return {};
+  double hi = 0.0, lo = 0.0;
+  exact_product(a, kPow10[d], hi, lo);
+  if (!(hi < kQuickLimit)) return {};
+  const double r = std::nearbyint(hi);
+  // hi - r is exact (both lie within 1/2 of each other below 2^52), so
+  // a·10^d - r is the sum below up to one rounding.
+  if (std::fabs((hi - r) + lo) > kNearHalf) return {};
+  auto n = static_cast<unsigned long long>(r);
+  // The digits from the right: d decimals, the point, then the integer part
+  // (at least one digit).
+  char tmp[48];
+  char* p = tmp + sizeof tmp;
+  for (int i = 0; i < d; ++i, n /= 10) *--p = static_cast<char>('0' + n % 10);
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  const auto len = static_cast<size_t>(tmp + sizeof tmp - p);
+  std::memcpy(buf, p, len);
+  return {buf, len};
+}
+
 // |v| in fixed notation with d decimals, correctly rounded, into buf; the
 // point stays when d is 0 ("2."). Empty when the digits would not fit the
 // buffer (a field that wide is never asked for).
 std::string_view fixed_digits(char* buf, double a, int d) {
+  if (std::string_view q = quick_fixed_digits(buf, a, d); !q.empty()) return q;
   auto r = std::to_chars(buf, buf + kDigitBuffer - 1, a, std::chars_format::fixed, d);
   if (r.ec != std::errc{}) return {};
   if (d == 0) *r.ptr++ = '.';
   return {buf, static_cast<size_t>(r.ptr - buf)};
 }
 
+// Most significant digits the quick route of round_significant takes: 10^15
+// stays below 2^52.
+constexpr int kMaxQuickDigits = 15;
+constexpr double kLog10Of2 = 0.30102999566398120;
+
+// round_significant by integer arithmetic, for a in [10^(nd - 23), 10^nd):
+// with e = nd - 1 - X chosen so that 10^(nd - 1) <= a·10^e < 10^nd, decided
+// exactly from the product and its rounding error, the integer N nearest
+// a·10^e holds the nd digits (10^nd, from rounding up, becomes 10^(nd - 1)
+// with X one larger). False when a lies outside that range, nd is above 15
+// or a·10^e lies near a half; the caller then uses to_chars.
+bool quick_significant(double a, int nd, char* mant, int& exponent) {
+  if (nd < 1 || nd > kMaxQuickDigits) return false;
+  const double low = kPow10[nd - 1], high = kPow10[nd];
+  // X from the binary exponent b of a: log10 a lies in [b, b + 1)·log10 2,
+  // so the estimate is X or one below it. (A subnormal a gives an estimate
+  // far below X and is left to to_chars by the range check.)
+  const int b = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
+  int x = static_cast<int>(std::floor(b * kLog10Of2));
+  double hi = 0.0, lo = 0.0;
+  for (int tries = 0;; ++tries) {
+    const int e = nd - 1 - x;
+    if (tries == 3 || e < 0 || e > kMaxQuickDecimals) return false;
+    exact_product(a, kPow10[e], hi, lo);
+    if (hi < low || (hi == low && lo < 0.0))
+      --x;
+    else if (hi > high || (hi == high && lo >= 0.0))
+      ++x;
+    else
+      break;
+  }
+  const double r = std::nearbyint(hi);
+  if (std::fabs((hi - r) + lo) > kNearHalf) return false;
+  auto n = static_cast<unsigned long long>(r);
+  if (r == high) {
+    n = static_cast<unsigned long long>(low);
+    ++x;
+  }
+  for (int i = nd - 1; i >= 0; --i, n /= 10) mant[i] = static_cast<char>('0' + n % 10);
+  exponent = x;
+  return true;
+}
+
 // Decimal exponent X of |v| rounded to nd significant digits, so that the
 // rounded value is m.mmm x 10^X; the nd digits go to mant.
 int round_significant(double a, int nd, char* mant) {
+  if (int x = 0; quick_significant(a, nd, mant, x)) return x;
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, nd - 1);
   const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)));

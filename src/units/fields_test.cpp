@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +134,152 @@ TEST(Fields, PutFormsAppend) {
   put_blanks(s, 0);
   put_stars(s, -1);
   EXPECT_EQ(s, "x= 1.50   7*** 0.500    2.00000000");
+}
+
+// ---------------------------------------------------------------------------
+// Fixed notation takes a short integer route for most values and the
+// library's exact conversion for the rest (many decimals, large values, near
+// ties); both must give the library's digits. The reference is std::to_chars
+// itself, right-aligned in w columns; empty when it would fill them.
+
+std::string reference_f(double v, int w, int d) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, d);
+  const size_t len = static_cast<size_t>(r.ptr - buf) + std::signbit(v) + (d == 0);
+  if (len >= static_cast<size_t>(w)) return {};
+  std::string field(static_cast<size_t>(w) - len, ' ');
+  if (std::signbit(v)) field.push_back('-');
+  field.append(buf, r.ptr);
+  if (d == 0) field.push_back('.');
+  return field;
+}
+
+TEST(Fields, FixedAgreesWithExactConversion) {
+  constexpr int kWidth = 80;
+  std::mt19937_64 gen(20261216);
+  std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.375, -0.0625, 9.5, 0.05,
+                                0.15, 0.25, 1e-30, 4503599627370495.5, 4503599627370496.0,
+                                9007199254740993.0, 1e22, 123456789.123456789, 0.1, 0.7};
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> scale(-12, 18);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = unit(gen) * std::pow(10.0, scale(gen));
+    values.push_back(v);
+    values.push_back(static_cast<float>(v));  // the values the records print most
+  }
+  // Exact halves and their neighbours at a few decimal counts.
+  for (int d = 0; d <= 6; ++d)
+    for (int k = 0; k < 200; ++k) {
+      const double half = (k + 0.5) / std::pow(10.0, d);
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 0.0));
+      values.push_back(std::nextafter(half, 1.0));
+    }
+  int checked = 0;
+  for (double v : values)
+    for (int d = 0; d <= 24; ++d) {
+      const std::string expected = reference_f(v, kWidth, d);
+      if (expected.empty()) continue;  // too wide for the field
+      const std::string got = form_f(v, kWidth, d);
+      if (got != expected) {
+        SCOPED_TRACE(testing::Message() << "v = " << std::hexfloat << v << ", d = " << d);
+        ASSERT_EQ(got, expected);
+      }
+      ++checked;
+    }
+  EXPECT_GT(checked, 900000);
+}
+
+// The same for the forms that round to significant digits, G and the free
+// real: a reference built on std::to_chars alone, on the values above.
+
+// Exponent and digits of |v| in to_chars' scientific form with nd digits.
+int reference_significant(double a, int nd, std::string& digits) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, nd - 1);
+  const std::string text(buf, r.ptr);
+  const size_t e = text.find('e');
+  digits.clear();
+  for (size_t i = 0; i < e; ++i)
+    if (text[i] != '.') digits.push_back(text[i]);
+  return std::stoi(text.substr(e + 1));
+}
+
+std::string right_aligned(const std::string& text, size_t w) {
+  return text.size() > w ? std::string(w, '*') : std::string(w - text.size(), ' ') + text;
+}
+
+std::string reference_g(double v, int w, int d) {
+  const double a = std::fabs(v);
+  const std::string sign = std::signbit(v) ? "-" : "";
+  std::string digits;
+  const int x = reference_significant(a, d, digits);
+  if (x >= -1 && x <= d - 1) {
+    char buf[512];
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, d - (x + 1));
+    std::string number = sign + std::string(buf, r.ptr) + (d - (x + 1) == 0 ? "." : "");
+    if (number.size() > static_cast<size_t>(w - 4)) return std::string(static_cast<size_t>(w), '*');
+    return right_aligned(number, static_cast<size_t>(w - 4)) + "    ";
+  }
+  const int ex = x + 1;
+  char exp[16];
+  std::snprintf(exp, sizeof exp, "%s%c%02d", std::abs(ex) <= 99 ? "E" : "", ex < 0 ? '-' : '+', std::abs(ex));
+  return right_aligned(sign + "0." + digits + exp, static_cast<size_t>(w));
+}
+
+std::string reference_real(float f) {
+  const double a = std::fabs(static_cast<double>(f));
+  const std::string sign = std::signbit(f) ? "-" : "";
+  std::string digits;
+  const int x = reference_significant(a, 9, digits);
+  char buf[512];
+  if (a != 0 && x >= -1 && x <= 8) {
+    auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, 8 - x);
+    return sign + std::string(buf, r.ptr) + (8 - x == 0 ? "." : "");
+  }
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 8);
+  std::string text(buf, r.ptr);
+  text[text.find('e')] = 'E';
+  return sign + text;
+}
+
+TEST(Fields, SignificantFormsAgreeWithExactConversion) {
+  std::mt19937_64 gen(20261217);
+  std::vector<double> values = {0.5, 9.5, 99.95, 0.09995, 0.099995, 9999.5, 999999.5, 0.125, 1e-7,
+                                1e15, 9.999999999e14, 1e-20, 123456789.0, 1e30, 0.1, 1.0};
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> scale(-25, 20);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = unit(gen) * std::pow(10.0, scale(gen));
+    values.push_back(v);
+    values.push_back(static_cast<float>(v));
+  }
+  // Halves of the last digit kept and their neighbours.
+  for (int d = 1; d <= 6; ++d)
+    for (int k = 1; k < 100; ++k) {
+      const double half = (k * 10 + 5) * std::pow(10.0, -d - 1);
+      values.push_back(half);
+      values.push_back(std::nextafter(half, 0.0));
+      values.push_back(std::nextafter(half, 1.0));
+    }
+  for (double v : values) {
+    if (v == 0) continue;
+    const float f = static_cast<float>(v);
+    if (std::isfinite(f) && f != 0) {
+      const std::string got = form_real(f);
+      if (got != reference_real(f)) {
+        SCOPED_TRACE(testing::Message() << "free real " << std::hexfloat << f);
+        ASSERT_EQ(got, reference_real(f));
+      }
+    }
+    for (int d = 1; d <= 17; ++d) {
+      const std::string got = form_g(v, 40, d);
+      if (got != reference_g(v, 40, d)) {
+        SCOPED_TRACE(testing::Message() << "G40." << d << " of " << std::hexfloat << v);
+        ASSERT_EQ(got, reference_g(v, 40, d));
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,11 +4,9 @@
 #include <utility>
 
 Rec::~Rec() { u_.end_record(); }
-std::string& Rec::text() { return u_.buffer(); }
 
 Free::Free(Unit& u) : u_(u) { u_.buffer().push_back(' '); }
 Free::~Free() { u_.end_record(); }
-std::string& Free::text() { return u_.buffer(); }
 
 Groups::~Groups() {
   if (!ended_) end();
@@ -25,7 +23,6 @@ void Groups::end() {
   ended_ = true;
   u_.end_record();
 }
-std::string& Groups::text() { return u_.buffer(); }
 
 void Unit::attach(std::unique_ptr<Sink> sink, std::string name, bool console) {
   owned_ = std::move(sink);

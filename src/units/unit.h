@@ -130,3 +130,9 @@ class Unit {
   std::string refusal_;       // the first refused write, until taken
   bool refused_ = false;      // output is dropped from the first refusal on
 };
+
+// Every field of a record reaches the unit's buffer through these, so they
+// are inline.
+inline std::string& Rec::text() { return u_.buffer(); }
+inline std::string& Free::text() { return u_.buffer(); }
+inline std::string& Groups::text() { return u_.buffer(); }
