@@ -4,11 +4,13 @@
 #include <cassert>
 #include <cstddef>
 
+#include "estimation/clones.h"
+
 // Every product here is of two single-precision values and therefore exact
 // in double, so a multiply-add rounds exactly as the product and its
 // addition do: fusing changes no bit. The processors that have the fused
 // instruction use it, which shortens the chain from one value to the next.
-__attribute__((target_clones("arch=x86-64-v3", "default"), optimize("fp-contract=fast")))
+__attribute__((FMA_CLONES optimize("fp-contract=fast")))
 void argen(std::span<float> output, std::span<const float> innov, std::span<float> work,
            std::span<const float> a, float level, int p, int n, int nskip, int nextra, float sig,
            Unit& u) {
