@@ -90,7 +90,6 @@ void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
     rs.p = lag;
   } else if (has(window, "MA") || has(window, "ma")) {
     rs.q = lag;
-    rs.ma = true;
   } else {
     stop_both(io, {FreeLine().a("The characters AR or ar or MA or ma are missing in the Quintrel.cnl")});
   }
@@ -224,19 +223,18 @@ void write_model_header(Io& io, const RunSpec& rs) {
     u.rec().x(7).a("Quadratic Slope Coefficient = ").f(rs.quad, 7, 3);
     u.empty();
   };
-  // An order-0 model (white noise) is announced as the AR(0) or MA(0) the
-  // block names.
-  if (rs.trend == 't' && !rs.ma) {
+  // An order-0 model (white noise) has no header.
+  if (rs.trend == 't' && rs.p > 0) {
     trend_lines("Trend plus AR(", rs.p);
-  } else if (rs.trend == 't') {
+  } else if (rs.trend == 't' && rs.q > 0) {
     trend_lines("Trend plus MA(", rs.q);
   } else if (rs.trend == 's' && rs.p > 0) {
     u.rec().x(7).a("Stochastic Trend AR(").i(rs.p, 2).a(") with a Drift = ").f(rs.slope, 7, 2);
     u.empty();
-  } else if (rs.trend == 'n' && !rs.ma) {
+  } else if (rs.trend == 'n' && rs.p > 0) {
     u.rec().x(7).a("AR(").i(rs.p, 2).a(") Model with no Trend");
     u.empty();
-  } else if (rs.trend == 'n') {
+  } else if (rs.trend == 'n' && rs.q > 0) {
     u.rec().x(7).a("MA(").i(rs.q, 2).a(") Model with no Trend");
     u.empty();
   }
@@ -275,7 +273,6 @@ void runspec(Io& io, RunSpec& rs, RunBlock& block) {
 
   read_innovations(io, rs, buf, model);
   rs.p = rs.q = 0;
-  rs.ma = false;
   read_lag(io, rs, buf);
   const std::string type = read_trend(io, rs, buf);
   read_fitlag(io, rs, buf);
