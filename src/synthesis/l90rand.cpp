@@ -54,25 +54,38 @@ inline float deviate(double s, double v) {
 // The attempts are drawn a batch at a time, never more of them than values
 // still missing: each attempt yields at most one value, so the uniforms
 // consumed are exactly those of the attempts up to the n-th accepted one,
-// as if drawn pair by pair. The accepted attempts are kept without a branch
-// and transformed in a second loop.
+// as if drawn pair by pair. S and V1 + V2 of a whole batch are formed in
+// vector lanes, the accepted attempts kept without a branch, their
+// logarithms taken one by one, and the rest of the transform (a division,
+// a square root, a product and a division, each correctly rounded in a lane
+// as in a scalar register) done in vector lanes again. No multiply-add is
+// formed, so every value is the one the scalar steps give (the file is built
+// without errno for the mathematical functions, so that the square root,
+// always of a positive number, can take a lane).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
+               optimize("fp-contract=off")))
 bool gaussian(std::span<float> x, bool lognormal, Uniform& rng) {
   const std::size_t n = x.size();
   std::unique_ptr<float[]> w;
   if (!obtain_work(w, 2 * std::min(n, kBatch))) return false;
-  double s[kBatch], v[kBatch];
+  double s[kBatch], v[kBatch], ln[kBatch];
   for (std::size_t done = 0; done < n;) {
     const std::size_t k = std::min(n - done, kBatch);
+    const float* u = w.get();
     rng.fill(std::span<float>(w.get(), 2 * k));
+    for (std::size_t i = 0; i < k; ++i) attempt(u[2 * i], u[2 * i + 1], s[i], v[i]);
+    // Compacted in place: the j-th accepted attempt never lies after the i-th.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < k; ++i) {
-      double si = 0.0, vi = 0.0;
-      attempt(w[2 * i], w[2 * i + 1], si, vi);
+      const double si = s[i], vi = v[i];
       s[kept] = si;
       v[kept] = vi;
       kept += inside(si);
     }
-    for (std::size_t j = 0; j < kept; ++j) x[done + j] = deviate(s[j], v[j]);
+    for (std::size_t j = 0; j < kept; ++j) ln[j] = std::log(s[j]);
+    float* out = x.data() + done;
+    for (std::size_t j = 0; j < kept; ++j)
+      out[j] = static_cast<float>(std::sqrt(-2.0 * ln[j] / s[j]) * v[j] / std::numbers::sqrt2);
     done += kept;
   }
   // Exponentiated only once all gaussian values exist, from their stored
