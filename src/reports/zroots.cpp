@@ -33,10 +33,14 @@ constexpr float kRealSnap = 2e-12f;
 constexpr int kMaxCoef = 201;
 
 // p(x), p'(x), p''(x)/2 and the rounding bound Σ|b_j|·|x|^j, by Horner's
-// scheme from the leading coefficient down, in double precision.
+// scheme from the leading coefficient down, in double precision. The bound
+// proper, err, takes a modulus (hypot) at every step; the cheap evaluation
+// carries instead two bounds on it, lo <= err <= hi, from the parts of each
+// b_j (see part_bounds).
 struct Horner {
   cdouble b, d, f;
   double err;
+  double lo, hi;
 };
 
 // Comparisons of a modulus |z| (std::abs, that is hypot, within one unit in
@@ -64,10 +68,34 @@ bool modulus_below(cdouble z, double bound) {
   return std::abs(z) < bound;
 }
 
+// The modulus of z lies between its larger part and the sum of its parts;
+// the margins cover hypot's error of at most one unit in the last place and
+// the rounding of the sum. Rounding is monotonic, so sums and products
+// formed alike from the bounds of every step bound the exact sum.
+constexpr double kPartLow = 1.0 - 1e-14;
+constexpr double kPartHigh = 1.0 + 1e-14;
+
+void part_bounds(cdouble z, double& lo, double& hi) {
+  const double re = std::fabs(z.real());
+  const double im = std::fabs(z.imag());
+  lo = std::max(re, im) * kPartLow;
+  hi = (re + im) * kPartHigh;
+}
+
+// With Exact, err is computed with the moduli of x and of every b_j;
+// without, only lo and hi are, from the bounds on those moduli, at the price
+// of a few additions.
+template <bool Exact>
 Horner horner(std::span<const std::complex<float>> a, int m, cdouble x) {
-  Horner h{cdouble(a[static_cast<size_t>(m)]), 0.0, 0.0, 0.0};
-  h.err = std::abs(h.b);
-  const double abx = std::abs(x);
+  Horner h{cdouble(a[static_cast<size_t>(m)]), 0.0, 0.0, 0.0, 0.0, 0.0};
+  double abx = 0.0, abx_lo = 0.0, abx_hi = 0.0;
+  if constexpr (Exact) {
+    h.err = std::abs(h.b);
+    abx = std::abs(x);
+  } else {
+    part_bounds(h.b, h.lo, h.hi);
+    part_bounds(x, abx_lo, abx_hi);
+  }
   for (int j = m - 1; j >= 0; --j) {
     // Tested before the update of this step, so the values reached so far
     // are kept; the iterate is then far from every root and the step below
@@ -76,7 +104,14 @@ Horner horner(std::span<const std::complex<float>> a, int m, cdouble x) {
     h.f = x * h.f + h.d;
     h.d = x * h.d + h.b;
     h.b = x * h.b + cdouble(a[static_cast<size_t>(j)]);
-    h.err = std::abs(h.b) + abx * h.err;
+    if constexpr (Exact) {
+      h.err = std::abs(h.b) + abx * h.err;
+    } else {
+      double lo = 0.0, hi = 0.0;
+      part_bounds(h.b, lo, hi);
+      h.lo = lo + abx_lo * h.lo;
+      h.hi = hi + abx_hi * h.hi;
+    }
   }
   return h;
 }
@@ -128,6 +163,21 @@ void sort_by_real(std::span<std::complex<float>> roots) {
   }
 }
 
+// True when p(x) lies within its rounding noise, |p(x)| <= kEpss·err, for
+// the Horner values h of the cheap evaluation. The bounds on err decide
+// where they can; otherwise, and always near a root, err is computed.
+bool at_root(const Horner& h, std::span<const std::complex<float>> a, int m, cdouble x) {
+  // A value that overflowed proves nothing: inf <= inf must not pass as a
+  // root, nor may any value measured against an infinite bound.
+  if (!finite(h.b)) return false;
+  if (std::isfinite(h.hi)) {
+    if (modulus_above(h.b, kEpss * h.hi)) return false;
+    if (!modulus_above(h.b, kEpss * h.lo)) return true;
+  }
+  const Horner e = horner<true>(a, m, x);
+  return std::isfinite(e.err) && !modulus_above(e.b, kEpss * e.err);
+}
+
 }  // namespace
 
 void laguer(std::span<const std::complex<float>> a, int m, std::complex<float>& x, int& its,
@@ -139,10 +189,8 @@ void laguer(std::span<const std::complex<float>> a, int m, std::complex<float>& 
   cdouble xd(x);
   for (int k = 1; k <= kMaxIt; ++k) {
     its = k;
-    const Horner h = horner(a, m, xd);
-    // A value that overflowed proves nothing: inf <= inf must not pass as a
-    // root, nor may any value measured against an infinite bound.
-    if (finite(h.b) && std::isfinite(h.err) && !modulus_above(h.b, kEpss * h.err)) break;
+    const Horner h = horner<false>(a, m, xd);
+    if (at_root(h, a, m, xd)) break;
     const cdouble dx = laguerre_step(h, m, xd, k);
     if (modulus_below(dx, kTinyStep)) break;
     const double frac =
