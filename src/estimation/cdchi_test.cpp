@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "tests/message_unit.h"
 
@@ -101,6 +103,29 @@ TEST_F(ChiSquare, AgreesWithClosedForms) {
       }
     }
   }
+}
+
+TEST_F(ChiSquare, OneDegreeWithinATenthOfAMillionthOfErfOverTheLagTestRange) {
+  // The lag test of the AR fit decides F(t²; 1) > level from
+  // erf(√(t²/2)) when the two lie more than 1e-5 apart, over t² in
+  // [0.01, 1e4]; it rests on this bound, a hundred times smaller. Swept
+  // geometrically, with the floats on either side of the switch from the
+  // series to the continued fraction (t²/2 = 1.5) added.
+  std::vector<float> xs;
+  for (double x = 0.01; x <= 1e4; x *= 1.0005) xs.push_back(static_cast<float>(x));
+  for (float x = 2.9999f; x <= 3.0001f; x = std::nextafter(x, 4.0f)) xs.push_back(x);
+  xs.push_back(1e4f);
+  double worst = 0.0;
+  for (float x : xs) {
+    float prob = -1.0f;
+    cdchi(x, 1.0f, prob, u);
+    const double want = std::erf(std::sqrt(static_cast<double>(x / 2.0f)));
+    const double miss = std::fabs(static_cast<double>(prob) - want);
+    if (!(miss <= 1e-7)) ADD_FAILURE() << "x = " << x << ": " << prob << " vs " << want;
+    worst = std::max(worst, miss);
+  }
+  EXPECT_LE(worst, 1e-7);
+  EXPECT_EQ(u.text(), "");
 }
 
 TEST_F(ChiSquare, InfiniteStatisticIsCertain) {

@@ -138,6 +138,28 @@ void residuals(std::span<const float> x, std::span<const double> phi, std::span<
   std::fill_n(e.begin(), lmax, 0.0f);
 }
 
+// F(t²; 1) = P(|Z| < |t|) = erf(sqrt(t²/2)) for the t² where cdchi takes
+// the gamma function route (its result then lies within 1e-7 of this value
+// over the whole range below, the rounding to single precision included).
+// A test of F against a level further off than kDecideMargin is decided
+// from erf; the others, and every t² outside the range, call cdchi, which
+// also gives the messages of the cases it refuses.
+constexpr float kDecideLow = 0.01f;
+constexpr float kDecideHigh = 1e4f;
+constexpr double kDecideMargin = 1e-5;
+
+bool above_level(float t2, double level, Unit& u) {
+  if (t2 >= kDecideLow && t2 <= kDecideHigh) {
+    const double f = std::erf(std::sqrt(static_cast<double>(t2 / 2.0f)));
+    if (f > level + kDecideMargin) return true;
+    if (f < level - kDecideMargin) return false;
+  }
+  // Stays NaN, and so fails, should cdchi leave it untouched.
+  float prob = std::numeric_limits<float>::quiet_NaN();
+  cdchi(t2, 1.0f, prob, u);
+  return static_cast<double>(prob) > level;
+}
+
 // The lag test: keeps L[j] when P(|Z| < |t|) > 1 − alpha; returns count.
 int significant(std::span<const double> a, std::span<const double> phi, std::span<float> se,
                 std::span<int> L, int np, float s, float alpha, Unit& u) {
@@ -146,11 +168,7 @@ int significant(std::span<const double> a, std::span<const double> phi, std::spa
   for (int j = 0; j < np; ++j) {
     se[j] = s * static_cast<float>(std::sqrt(a[idx(j, j, np)]));
     const float t = static_cast<float>(phi[j]) / se[j];
-    const float t2 = t * t;
-    // Stays NaN, and so fails, should cdchi leave it untouched.
-    float prob = std::numeric_limits<float>::quiet_NaN();
-    cdchi(t2, 1.0f, prob, u);
-    if (static_cast<double>(prob) > level) L[count++] = L[j];
+    if (above_level(t * t, level, u)) L[count++] = L[j];
   }
   return count;
 }
