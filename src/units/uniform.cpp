@@ -2,6 +2,8 @@
 // uniform.h).
 #include "units/uniform.h"
 
+#include <cstring>
+
 std::uint64_t mix64(std::uint64_t z) {
   z += 0x9e3779b97f4a7c15ULL;
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -20,11 +22,24 @@ void Uniform::seed(std::uint64_t s) {
   for (int i = 0; i < 4; ++i) s_[i] = mix64(s + static_cast<std::uint64_t>(i) * 0x9e3779b97f4a7c15ULL);
 }
 
+// The top 24 bits of each output are stored first as integers in the
+// array's own storage and converted to floats in a second pass, which the
+// compiler vectorises; both steps are exact, so the values are those of
+// to_float.
 void Uniform::fill(std::span<float> u) {
+  static_assert(sizeof(std::uint32_t) == sizeof(float));
   std::uint64_t s0 = s_[0], s1 = s_[1], s2 = s_[2], s3 = s_[3];
-  for (float& v : u) v = to_float(next(s0, s1, s2, s3));
+  for (float& v : u) {
+    const auto bits = static_cast<std::uint32_t>(next(s0, s1, s2, s3) >> 40);
+    std::memcpy(&v, &bits, sizeof v);
+  }
   s_[0] = s0;
   s_[1] = s1;
   s_[2] = s2;
   s_[3] = s3;
+  for (float& v : u) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    v = static_cast<float>(static_cast<std::int32_t>(bits)) * 0x1p-24f;
+  }
 }
