@@ -9,7 +9,7 @@
 #include <new>
 
 #include "estimation/cdchi.h"
-#include "estimation/clones.h"
+#include "units/clones.h"
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 #include "estimation/dinverse.h"

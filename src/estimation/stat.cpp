@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "estimation/clones.h"
+#include "units/clones.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstddef>
 
-#include "estimation/clones.h"
+#include "units/clones.h"
 
 // Every product here is of two single-precision values and therefore exact
 // in double, so a multiply-add rounds exactly as the product and its

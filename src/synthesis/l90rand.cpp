@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "units/clones.h"
 #include "units/workspace.h"
 
 namespace {
@@ -105,15 +106,13 @@ const Compact compact = [] {
 // consumed are exactly those of the attempts up to the n-th accepted one,
 // as if drawn pair by pair. S and V1 + V2 of a whole batch are formed in
 // vector lanes, the accepted attempts kept without a branch (see compact),
-// their
-// logarithms taken one by one, and the rest of the transform (a division,
+// their logarithms taken one by one, and the rest of the transform (a division,
 // a square root, a product and a division, each correctly rounded in a lane
 // as in a scalar register) done in vector lanes again. No multiply-add is
 // formed, so every value is the one the scalar steps give (the file is built
 // without errno for the mathematical functions, so that the square root,
 // always of a positive number, can take a lane).
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"),
-               optimize("fp-contract=off")))
+__attribute__((KERNEL_CLONES optimize("fp-contract=off")))
 bool gaussian(std::span<float> x, bool lognormal, Uniform& rng) {
   const std::size_t n = x.size();
   std::unique_ptr<float[]> w;
