@@ -17,6 +17,7 @@
 #include "control/numread.h"
 #include "control/rnumread.h"
 #include "control/seedread.h"
+#include "control/version.h"
 #include "reports/csv.h"
 #include "reports/rules.h"
 #include "reports/summary.h"
@@ -29,8 +30,6 @@ namespace {
 constexpr int kProgramBlockLines = 7;
 // Report unit handed to every run.
 constexpr int kReportUnit = 3;
-// Version date written by the closing block.
-constexpr int kVersionMonth = 2, kVersionDay = 16, kVersionYear = 2007;
 // A seed taken from the clock is cut below 10^18 so that it can always be
 // given back as a seed setting of at most kSeedDigits digits.
 constexpr std::uint64_t kSeedModulus = 1000000000000000000ULL;
