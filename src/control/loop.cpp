@@ -1,4 +1,4 @@
-// One run of the job (see loop.h): its specification, synthesis,
+// One run of the job (see loop.h): reading its settings, synthesis,
 // estimation with the results, and forecast.
 #include "control/loop.h"
 

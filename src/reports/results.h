@@ -2,7 +2,8 @@
 // least-squares detrending, statistics of the series, the iterative AR fit,
 // the coefficient table, the root tables, the statistics of the series and
 // of the residuals with the whiteness test; and their copy in Sim.log.
-// Also the record of the fit's setting, which the run specification writes.
+// Also the record of the fit's setting, written when the run's settings
+// have been read.
 #pragma once
 
 #include "reports/runrecord.h"

@@ -2,7 +2,7 @@
 // that throws it.
 //
 // Who may stop: the driver (control/quintrel.cpp) and the run procedure's
-// stages (control/: the block reader, the run specification, the run loop;
+// stages (control/: the block reader, the reading of the run settings, the run loop;
 // reports/: the estimation stage and the root table's work space), also
 // through open_or_stop (units/io.h) when an output file cannot be created.
 // The general routines (synthesis/, estimation/, the value readers) report
