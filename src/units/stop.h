@@ -2,9 +2,10 @@
 // that throws it.
 //
 // Who may stop: the driver (control/quintrel.cpp) and the run procedure's
-// stages (control/: the block reader, the reading of the run settings, the run loop;
-// reports/: the estimation stage and the root table's work space), also
-// through open_or_stop (units/io.h) when an output file cannot be created.
+// stages (control/: the block reader, the reading of the run settings, the
+// run loop; reports/: the estimation stage and the root table's work space),
+// also through open_or_stop (units/io.h) when an output file cannot be
+// created.
 // The general routines (synthesis/, estimation/, the value readers) report
 // a failure as a status and a message and leave the decision to them.
 // The program's entry routine catches Stop once, closes every file, writes
