@@ -50,6 +50,10 @@ TEST(RunSpec, EveryCheckWritesItsMessageAndStops) {
       {"fit lag unreadable", {{"fit", "fit=AR3"}},
        " Error in reading the lag of the AR fit from fit=AR3, write it as AR(3)\n",
        " Error in reading the lag of the AR fit from fit=AR3, write it as AR(3)\n"},
+      {"fit lag unreadable before a lower-case form", {{"fit", "fit=AR(3x)ar(2)"}},
+       " The number 3x is not a number\n"
+       " Error in reading the lag of the AR fit from fit=AR(3x)ar(2), write it as AR(3)\n",
+       " Error in reading the lag of the AR fit from fit=AR(3x)ar(2), write it as AR(3)\n"},
       {"magnitude missing", {{"magnitude", ""}}, " Error in reading root magnitude\n",
        " Error in reading root magnitude\n"},
       {"magnitude 0", {{"magnitude", "magnitude=0.0"}}, "\n  Max magnitude of the root   0.000 <= 0\n",

@@ -130,7 +130,9 @@ void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
   if (ier != 0) return;  // no fit setting: no AR fit
   std::string v = first20(value);
   numread("R", v, "()", pos, ier, io.u3, rs.fitlag);
-  if (ier != 0) numread("r", v, "()", pos, ier, io.u3, rs.fitlag);
+  // The lower-case form is tried only when no "R(" was found: a lag after
+  // "R(" that cannot be read must not give way to another number further on.
+  if (ier == 1 || ier == 2) numread("r", v, "()", pos, ier, io.u3, rs.fitlag);
   if (ier != 0) {
     // A fit setting whose lag cannot be read is a mistake, not a request
     // for no fit.
