@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "job.h"
-#include "reports/plots.h"
+#include "study/plots.h"
 #include "tests/control_file.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "reports/measures.h"
+#include "study/measures.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // the program block asks for it.
 #pragma once
 
-#include "reports/page.h"
+#include "study/page.h"
 #include "reports/plotdata.h"
-#include "reports/plots.h"
+#include "study/plots.h"
 #include "reports/runrecord.h"
-#include "reports/summary.h"
+#include "study/summary.h"
 #include "units/io.h"
 
 struct Figures {

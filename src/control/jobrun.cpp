@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/plan.h"
-#include "reports/csv.h"
+#include "study/csv.h"
 #include "reports/rules.h"
 #include "control/runout.h"
 #include "units/memory_sink.h"

@@ -8,7 +8,7 @@
 #include "control/loop.h"
 #include "control/program.h"
 #include "control/progress.h"
-#include "reports/summary.h"
+#include "study/summary.h"
 #include "units/io.h"
 
 // What a job gathers over its runs, kept outside the runs so that

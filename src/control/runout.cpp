@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/csv.h"
+#include "study/csv.h"
 #include "units/stop.h"
 
 namespace {

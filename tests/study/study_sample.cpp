@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "reports/csv.h"
+#include "study/csv.h"
 #include "tests/runrecord_testing.h"
-#include "reports/summary.h"
+#include "study/summary.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The study's performance measures and their MCSEs (see measures.h).
-#include "reports/measures.h"
+#include "study/measures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 #include <sstream>
 
-#include "reports/summary.h"
+#include "study/summary.h"
 
 namespace {
 

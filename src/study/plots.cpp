@@ -1,5 +1,5 @@
 // The plots of a job (see plots.h).
-#include "reports/plots.h"
+#include "study/plots.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <set>
 
-#include "reports/summary.h"
+#include "study/summary.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Tests of Summary.out: small hand-made studies whose summary values are
 // known exactly, written in full.
-#include "reports/summary.h"
+#include "study/summary.h"
 
 #include <gtest/gtest.h>
 

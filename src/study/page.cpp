@@ -1,5 +1,5 @@
 // Report.html (see page.h).
-#include "reports/page.h"
+#include "study/page.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Tests of the plots of a study and of a run, from hand-made measures and
 // run data: which plots a job gets, within which bounds, what their data
 // hold; the residual autocorrelations; the line for plots not drawn.
-#include "reports/plots.h"
+#include "study/plots.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <regex>
 #include <set>
 
-#include "reports/summary.h"
+#include "study/summary.h"
 #include "tests/job.h"
 
 namespace {

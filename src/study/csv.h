@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "reports/measures.h"
+#include "study/measures.h"
 #include "reports/runrecord.h"
 
 // A text field: trimmed of blanks at both ends; in double quotes, with

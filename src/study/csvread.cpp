@@ -1,5 +1,5 @@
 // Rows of the study files read back (see csvread.h).
-#include "reports/csvread.h"
+#include "study/csvread.h"
 
 #include <charconv>
 #include <cmath>

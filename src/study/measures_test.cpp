@@ -1,7 +1,7 @@
 // Tests of the performance measures: a hand-made condition whose measures
 // and MCSEs are known in closed form, the measures that are not defined
 // where the runs are too few, the lag sets, and the grouping by condition.
-#include "reports/measures.h"
+#include "study/measures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/runrecord_testing.h"
-#include "reports/summary.h"
+#include "study/summary.h"
 
 namespace {
 

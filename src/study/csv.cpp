@@ -1,5 +1,5 @@
 // The study's comma-separated files (see csv.h).
-#include "reports/csv.h"
+#include "study/csv.h"
 
 #include <algorithm>
 #include <cmath>

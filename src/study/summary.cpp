@@ -1,5 +1,5 @@
 // Summary.out and Summary.csv (see summary.h).
-#include "reports/summary.h"
+#include "study/summary.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "reports/csv.h"
-#include "reports/measures.h"
+#include "study/csv.h"
+#include "study/measures.h"
 #include "units/fields.h"
 
 namespace {

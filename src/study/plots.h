@@ -37,7 +37,7 @@
 #include <string>
 #include <vector>
 
-#include "reports/measures.h"
+#include "study/measures.h"
 #include "reports/plotdata.h"
 #include "reports/runrecord.h"
 #include "units/platform.h"

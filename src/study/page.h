@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "reports/measures.h"
-#include "reports/plots.h"
+#include "study/measures.h"
+#include "study/plots.h"
 #include "reports/runrecord.h"
 
 // Conditions with a table on a study's page: the first ones. Summary.out

@@ -1,6 +1,6 @@
 // Tests of Report.html's pieces: escaping, and a study page from
 // hand-made measures (its tables, its plots inline or named as not drawn).
-#include "reports/page.h"
+#include "study/page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the study's CSV rows: read back with a small CSV reader, every
 // number must give the same float or double bit for bit, every missing
 // value an empty field, every text its trimmed form.
-#include "reports/csv.h"
+#include "study/csv.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/runrecord_testing.h"
-#include "reports/summary.h"
+#include "study/summary.h"
 
 namespace {
 
