@@ -2,8 +2,9 @@
 # Installs what the build and the tests need when this machine lacks it:
 # a C++ compiler, CMake, GoogleTest, gfortran (the tests compare the
 # record field forms with its edit descriptors), gnuplot (gnuplot-nox,
-# which draws the plots of a job that asks for them) and GNU parallel (the
-# test of a job split into parts). With --bench also what the benchmarks
+# which draws the plots of a job that asks for them), GNU parallel (the
+# test of a job split into parts) and man-db (the test that `man quintrel`
+# shows the installed manual page). With --bench also what the benchmarks
 # need: Google Benchmark and GNU time (peak memory of a run); with --fuzz
 # (scripts/fuzz.sh) clang and its runtime with libFuzzer and the sanitizers;
 # with --cluster the Slurm daemons, its client commands and munge (the
@@ -16,6 +17,7 @@ command -v gfortran >/dev/null || missing+=(gfortran)
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v parallel >/dev/null || missing+=(parallel)
+command -v man >/dev/null || missing+=(man-db)
 if [ "${1:-}" = "--bench" ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -x /usr/bin/time ] || missing+=(time)

@@ -23,7 +23,7 @@ constexpr std::string_view kHelp =
     "                 DIR/parts/K-of-N/ (needs seed= in the control file)\n"
     "  --merge        check the parts of DIR/parts and write the job's outputs\n"
     "  --help         show this text\n"
-    "  --version      show the version"
+    "  --version      show the version\n"
     "\n"
     "quintrel simulates AR(p) and MA(q) time series, fits AR models to them by\n"
     "iterative elimination of insignificant lags and reports the estimates,\n"
@@ -62,7 +62,8 @@ constexpr std::string_view kHelp =
     "                 gives the same results, bit for bit\n"
     "\n"
     "The control file, every setting and output file, and the methods behind\n"
-    "every number are described in README.md at the top of the source tree.\n";
+    "every number are described in the manual page (man quintrel) and in\n"
+    "README.md and docs/ at the top of the source tree.\n";
 
 // A whole number of at most 9 digits in [lo, hi]; false otherwise.
 bool whole(std::string_view text, int lo, int hi, int& value) {
