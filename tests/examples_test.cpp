@@ -126,19 +126,29 @@ std::string without_trailing_blanks(const std::string& text) {
   return out;
 }
 
-// The output excerpts of the README: after a list item naming an output
+// The documents that may quote the program: the README, CONTRIBUTING.md and
+// every Markdown file of docs/.
+std::vector<fs::path> documents() {
+  const fs::path src(QUINTREL_SOURCE_DIR);
+  std::vector<fs::path> docs = {src / "README.md", src / "CONTRIBUTING.md"};
+  std::set<fs::path> more;
+  for (const auto& e : fs::directory_iterator(src / "docs"))
+    if (e.path().extension() == ".md") more.insert(e.path());
+  docs.insert(docs.end(), more.begin(), more.end());
+  return docs;
+}
+
+// The output excerpts of one document: after a list item naming an output
 // file ("- `ARfit.out`, ..."), the code block after "Excerpt:", indented 8
-// columns, blank lines within it included, must appear line for line
-// (trailing blanks aside) in that file of one of the examples' expected
-// outputs.
-TEST(Examples, ReadmeExcerptsAreTheExpectedOutput) {
+// columns, blank lines within it included; as (file, text).
+std::vector<std::pair<std::string, std::string>> output_excerpts(const std::string& doc) {
   constexpr std::size_t kIndent = 8;
-  std::istringstream readme(read(fs::path(QUINTREL_SOURCE_DIR) / "README.md"));
+  std::istringstream in(doc);
   std::string line, file;
-  std::vector<std::pair<std::string, std::string>> excerpts;  // file, text
+  std::vector<std::pair<std::string, std::string>> excerpts;
   bool in_excerpt = false;
   std::string blanks;  // blank lines seen within an excerpt, kept if it goes on
-  while (std::getline(readme, line)) {
+  while (std::getline(in, line)) {
     if (line.rfind("- `", 0) == 0) file = line.substr(3, line.find('`', 3) - 3);
     if (line.size() >= 8 && line.compare(line.size() - 8, 8, "Excerpt:") == 0) {
       excerpts.push_back({file, ""});
@@ -153,7 +163,10 @@ TEST(Examples, ReadmeExcerptsAreTheExpectedOutput) {
       continue;
     }
     if (line.compare(0, kIndent, std::string(kIndent, ' ')) != 0) {
-      ASSERT_FALSE(excerpts.back().second.empty()) << "excerpt line not indented: " << line;
+      if (excerpts.back().second.empty()) {
+        ADD_FAILURE() << "excerpt line not indented: " << line;
+        excerpts.pop_back();
+      }
       in_excerpt = false;  // the text after the block
       blanks.clear();
       continue;
@@ -161,16 +174,77 @@ TEST(Examples, ReadmeExcerptsAreTheExpectedOutput) {
     excerpts.back().second += blanks + line.substr(kIndent) + "\n";
     blanks.clear();
   }
-  ASSERT_FALSE(excerpts.empty()) << "no excerpt in the README";
-  for (const auto& [name, text] : excerpts) {
-    SCOPED_TRACE(name);
-    bool found = false;
-    for (const auto& e : fs::directory_iterator(kExpected))
-      if (fs::exists(e.path() / name) &&
-          ("\n" + without_trailing_blanks(read(e.path() / name))).find("\n" + text) != std::string::npos)
-        found = true;
-    EXPECT_TRUE(found) << "the README excerpt\n" << text << "is in no expected " << name;
+  return excerpts;
+}
+
+// Every output excerpt of the documents must appear line for line
+// (trailing blanks aside) in the file it names of one of the examples'
+// expected outputs. The README and the pages of output files and studies
+// quote outputs; each must keep at least one checked excerpt, so that a
+// change of the marking cannot leave their quotes unchecked.
+TEST(Examples, DocExcerptsAreTheExpectedOutput) {
+  const std::set<std::string> quoting = {"README.md", "outputs.md", "studies.md"};
+  std::set<std::string> with_excerpts;
+  for (const fs::path& doc : documents()) {
+    SCOPED_TRACE(doc.string());
+    for (const auto& [name, text] : output_excerpts(read(doc))) {
+      SCOPED_TRACE(name);
+      with_excerpts.insert(doc.filename().string());
+      bool found = false;
+      for (const auto& e : fs::directory_iterator(kExpected))
+        if (fs::exists(e.path() / name) &&
+            ("\n" + without_trailing_blanks(read(e.path() / name))).find("\n" + text) != std::string::npos)
+          found = true;
+      EXPECT_TRUE(found) << "the excerpt\n" << text << "is in no expected " << name;
+    }
   }
+  for (const std::string& doc : quoting) EXPECT_TRUE(with_excerpts.count(doc)) << "no output excerpt in " << doc;
+}
+
+// The bundled control files quoted by the documents: a paragraph that names
+// `examples/NAME/quintrel.cnl` and ends with ":", followed by a code block
+// indented 4 columns, which must be that file, whole (trailing blanks
+// aside).
+TEST(Examples, DocControlFilesAreTheExamples) {
+  const std::string kName = "/quintrel.cnl`", kFolder = "`examples/";
+  int quoted = 0;
+  for (const fs::path& doc : documents()) {
+    SCOPED_TRACE(doc.string());
+    std::istringstream in(read(doc));
+    std::string line, paragraph, example, block;
+    auto compare = [&] {
+      if (!block.empty()) {
+        SCOPED_TRACE(example);
+        EXPECT_EQ(block, without_trailing_blanks(read(kExamples / example / "quintrel.cnl")));
+        ++quoted;
+      }
+      example.clear();
+      block.clear();
+      paragraph.clear();
+    };
+    while (std::getline(in, line)) {
+      if (!example.empty()) {
+        if (line.empty() && block.empty()) continue;  // the blank before the block
+        if (line.rfind("    ", 0) == 0) {
+          block += line.substr(4) + "\n";
+          continue;
+        }
+        compare();
+      }
+      if (line.empty()) {
+        paragraph.clear();
+        continue;
+      }
+      paragraph += line + "\n";
+      const std::size_t end = paragraph.find(kName);
+      if (line.back() == ':' && end != std::string::npos) {
+        const std::size_t at = paragraph.rfind(kFolder, end);
+        if (at != std::string::npos) example = paragraph.substr(at + kFolder.size(), end - at - kFolder.size());
+      }
+    }
+    compare();
+  }
+  EXPECT_GE(quoted, 3) << "the docs quote the control files of ar2, study and grid";
 }
 
 }  // namespace
