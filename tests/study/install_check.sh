@@ -35,6 +35,11 @@ command -v man >/dev/null || fail "man is not installed (scripts/deps.sh install
 page=$(MANPATH="$prefix/share/man" MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings quintrel 2>"$prefix/man.err") ||
   fail "man quintrel failed: $(cat "$prefix/man.err")"
 [ ! -s "$prefix/man.err" ] || fail "man quintrel warns: $(cat "$prefix/man.err")"
+# Without MANPATH, man finds the page beside the bin/ on PATH, as it does for
+# a prefix such as ~/.local.
+found=$(env -u MANPATH PATH="$prefix/bin:/usr/bin:/bin" man -w quintrel 2>&1) ||
+  fail "man -w quintrel, with the prefix's bin/ on PATH, failed: $found"
+[ "$found" = "$prefix/share/man/man1/quintrel.1" ] || fail "man -w quintrel found $found"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS "THE CONTROL FILE" FILES ENVIRONMENT "EXIT STATUS" "SEE ALSO"; do
   grep -qx "$section" <<<"$page" || fail "man quintrel has no section $section"
 done
