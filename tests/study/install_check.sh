@@ -59,7 +59,7 @@ page_options=$(section OPTIONS | grep -oE '^       (-j, )?--[a-z]+' | sed 's/^ *
 files=$(awk '/^(Reads|Writes)/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [^ ]/ { print $1 }' <<<"$help")
 [ "$(wc -l <<<"$files")" -ge 10 ] || fail "--help names only these files: $files"
 for f in $files; do
-  section FILES | grep -qE "^       $(sed 's/[.]/[.]/g' <<<"$f")( |$)" || fail "the manual page's FILES lack $f, which --help names"
+  section FILES | grep -qE "^       ${f//./[.]}( |\$)" || fail "the manual page's FILES lack $f, which --help names"
 done
 # The environment variable and every exit status of --help.
 section ENVIRONMENT | grep -q QUINTREL_CPU || fail "the manual page's ENVIRONMENT lacks QUINTREL_CPU"
