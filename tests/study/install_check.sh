@@ -68,4 +68,10 @@ for status in 0 1 2 "128 + the signal"; do
   section "EXIT STATUS" | awk -v s="       $status" 'index($0, s) == 1 && (length($0) == length(s) ||
     substr($0, length(s) + 1, 1) == " ") { found = 1 } END { exit !found }' || fail "the manual page's EXIT STATUS lacks $status"
 done
+# The program's own lines that the page quotes: the version, and the line
+# of --check for the bundled grid study.
+grep -qF "($version)" <<<"$page" || fail "the manual page does not quote the version: $version"
+checked=$("$prefix/bin/quintrel" --check "$(dirname "$0")/../../examples/grid") || fail "--check of examples/grid failed"
+grep -qF "(${checked# })" <<<"$(tr -s ' \n' ' ' <<<"$page")" ||
+  fail "the manual page does not quote the line of --check: $checked"
 echo "installed: bin/quintrel, bin/quintrel-slurm, share/man/man1/quintrel.1"
