@@ -12,7 +12,8 @@
 
 namespace study_testing {
 
-// Settings of an AR(2) run as the README's example block gives them.
+// Settings of an AR(2) run as the example block of docs/control-file.md
+// (examples/ar2) gives them.
 inline RunRecord ar2_settings(int run) {
   RunRecord r;
   r.run = run;
