@@ -3,7 +3,13 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
 #include <sstream>
+
+#include "control/joblock.h"
+#include "control/jobstart.h"
+#include "units/memory_sink.h"
+#include "units/stop.h"
 
 void part_range(long long nruns, int k, int n, long long& lo, long long& hi) {
   lo = (k - 1) * nruns / n;
@@ -66,4 +72,92 @@ bool read_manifest(const std::string& text, Manifest& m) {
   if (!(in >> word) || word != "console" || !(in >> console)) return false;
   m.console = console == "yes";
   return true;
+}
+
+// --- the part program ------------------------------------------------------
+
+namespace {
+
+void write_manifest(Io& io, const PartState& ps) {
+  int status = 0;
+  auto sink = io.plat.create(io.outdir + "manifest.txt", status);
+  if (!sink)
+    stop({&io.u6}, {FreeLine().a("**** Error on opening manifest.txt file ").i(status).a(": " + io.outdir +
+                                                                                        "manifest.txt: ").a(
+                        io.plat.reason(status))});
+  const bool ok = sink->write(manifest_text(ps.m)) && sink->close();
+  if (!ok) stop({&io.u0}, {"Error writing file " + io.outdir + "manifest.txt: " + sink->error()});
+}
+
+// The part's directory made (parts/ first) and locked.
+void make_part_directory(Io& io) {
+  int status = io.plat.make_directory("parts");
+  if (status == 0) status = io.plat.make_directory(io.outdir);
+  if (status != 0)
+    stop({&io.u6}, {FreeLine().a("**** Error on making the directory of the part ").i(status).a(": " + io.outdir +
+                                                                                            ": ").a(
+                        io.plat.reason(status))});
+  lock_job_directory(io);
+}
+
+// The part's files: those of the job (the CSV files always, as the merge
+// summarises the parts from them, and no summary), the report, and what
+// its runs write on standard output, kept for the merge too.
+void open_part_files(Io& io, const ProgramBlock& part) {
+  open_or_stop(io, io.u3, "ARfit.out", "**** Error on opening output file ");
+  open_job_files(io, part);
+  choose_seed(io, part);
+  int status = 0;
+  auto console = io.plat.create(io.outdir + "console.txt", status);
+  if (!console)
+    stop({&io.u6}, {FreeLine().a("**** Error on opening console.txt file ").i(status).a(": " + io.outdir +
+                                                                                     "console.txt: ").a(
+                        io.plat.reason(status))});
+  io.u6.attach(std::make_unique<TeeSink>(io.plat.console(1), std::move(console)), "standard output", true);
+}
+
+}  // namespace
+
+void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int threads) {
+  open_control(io);
+  const ProgramBlock pb = read_program_block(io);
+  if (pb.seed_status != 0) needs_seed(io);
+  long long lo = 0, hi = 0;
+  part_range(pb.nruns, opt.part, opt.parts, lo, hi);
+  io.outdir = part_dir(opt.part, opt.parts);
+  make_part_directory(io);
+  ps.m = Manifest{opt.part, opt.parts, control_digest(io.plat), pb.seed, pb.first + lo, pb.first + hi - 1,
+                  "incomplete", 0, false};
+  write_manifest(io, ps);
+  ps.active = true;
+  ProgramBlock part = pb;
+  part.csv = true;
+  part.summary = false;  // the merge summarises the whole job
+  open_part_files(io, part);
+  if (hi > lo) run_loop(io, part, static_cast<int>(pb.first + lo), static_cast<int>(pb.first + hi - 1), threads, study);
+  ps.m.status = "finished";
+}
+
+void part_stopped(PartState& ps, const Study& study, bool on_console) {
+  if (!ps.active || !study.running) return;
+  ps.m.status = "stopped in run " + std::to_string(study.current);
+  ps.m.stopped = study.current;
+  ps.m.console = on_console;
+}
+
+void part_end(Io& io, const PartState& ps, int& status) {
+  if (!ps.active || (status != 0 && ps.m.stopped == 0)) return;
+  try {
+    write_manifest(io, ps);
+  } catch (const Stop&) {
+    status = 1;
+  }
+}
+
+std::vector<std::string> part_files(const ProgramBlock& pb) {
+  std::vector<std::string> names = {"ARfit.out", "console.txt", "Runs.csv", "Lags.csv"};
+  if (pb.modes[1] == 'r' && !pb.brief) names.push_back("Sim.log");
+  if (pb.modes[1] == 'd') names.push_back("AR.data");
+  if (pb.modes[0] != 'n') names.push_back("Forecast.out");
+  return names;
 }

@@ -22,7 +22,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "control/args.h"
+#include "control/jobrun.h"
+#include "control/program.h"
+#include "units/io.h"
 #include "units/platform.h"
 
 // The share of part k of n in a job of `nruns` runs: offsets [lo, hi) from
@@ -50,3 +55,31 @@ struct Manifest {
 std::string manifest_text(const Manifest& m);
 // False when `text` is not a whole manifest.
 bool read_manifest(const std::string& text, Manifest& m);
+
+// A part's manifest, kept by the driver so that the part's end can be told
+// in it whatever ends the part.
+struct PartState {
+  bool active = false;  // the part's directory and its first manifest are made
+  Manifest m;
+};
+
+// The part program (quintrel --part K/N): makes the part's directory
+// parts/K-of-N/ and locks it, writes its manifest ("incomplete"), and runs
+// its share of the runs with `threads` threads into the part's files. The
+// job needs seed=. On a normal end ps.m.status is "finished"; the driver
+// writes the manifest last (part_end).
+void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int threads);
+
+// A stop of an active part inside a run: its manifest will say "stopped in
+// run N" and whether the stop's message went to standard output.
+void part_stopped(PartState& ps, const Study& study, bool on_console);
+
+// The end of a part, once every file of it is closed: a part that finished
+// or stopped inside a run tells so in its manifest (a part whose manifest
+// says so can be merged); anything else leaves it "incomplete". A manifest
+// that cannot be written sets status to 1.
+void part_end(Io& io, const PartState& ps, int& status);
+
+// The files every part of the job writes (see open_job_files): the merge
+// needs each of them.
+std::vector<std::string> part_files(const ProgramBlock& pb);
