@@ -8,6 +8,7 @@
 
 #include "control/joblock.h"
 #include "control/jobstart.h"
+#include "units/line_source.h"
 #include "units/memory_sink.h"
 #include "units/stop.h"
 
@@ -45,8 +46,30 @@ std::string manifest_text(const Manifest& m) {
   s += "runs " + std::to_string(m.first) + " " + std::to_string(m.last) + "\n";
   s += "status " + m.status + "\n";
   s += std::string("console ") + (m.console ? "yes" : "no") + "\n";
+  if (m.runs_rows >= 0) s += "rows " + std::to_string(m.runs_rows) + " " + std::to_string(m.lags_rows) + "\n";
+  for (const PartFile& f : m.files) s += "file " + f.name + " " + std::to_string(f.bytes) + " " + f.sum + "\n";
   return s;
 }
+
+namespace {
+
+// The optional rows line and file lines that end a manifest.
+bool read_manifest_files(std::istringstream& in, Manifest& m) {
+  std::string word;
+  if (!(in >> word)) return true;
+  if (word == "rows") {
+    if (!(in >> m.runs_rows >> m.lags_rows) || m.runs_rows < 0 || m.lags_rows < 0) return false;
+    if (!(in >> word)) return true;
+  }
+  do {
+    PartFile f;
+    if (word != "file" || !(in >> f.name >> f.bytes >> f.sum) || f.sum.size() != 16) return false;
+    m.files.push_back(f);
+  } while (in >> word);
+  return in.eof();
+}
+
+}  // namespace
 
 bool read_manifest(const std::string& text, Manifest& m) {
   std::istringstream in(text);
@@ -71,7 +94,7 @@ bool read_manifest(const std::string& text, Manifest& m) {
   }
   if (!(in >> word) || word != "console" || !(in >> console)) return false;
   m.console = console == "yes";
-  return true;
+  return read_manifest_files(in, m);
 }
 
 // --- the part program ------------------------------------------------------
@@ -116,6 +139,30 @@ void open_part_files(Io& io, const ProgramBlock& part) {
   io.u6.attach(std::make_unique<TeeSink>(io.plat.console(1), std::move(console)), "standard output", true);
 }
 
+// The size, checksum and rows of a file of the part, read back once
+// closed; a file that cannot be read stops.
+PartFile sum_file(Io& io, const std::string& name, long long& rows) {
+  int status = 0;
+  RawLines lines(io.plat.open_raw(io.outdir + name, status));
+  std::string line;
+  rows = -1;  // the header is no row
+  while (lines.next(line)) ++rows;
+  if (lines.failed())
+    stop({&io.u0}, {"The part cannot read back " + io.outdir + name + " for its manifest: " +
+                    (status != 0 ? io.plat.reason(status) : std::string("read error"))});
+  return PartFile{name, lines.sum().bytes(), lines.sum().hex()};
+}
+
+void sum_part_files(Io& io, PartState& ps) {
+  ps.m.files.clear();
+  for (const std::string& name : ps.files) {
+    long long rows = 0;
+    ps.m.files.push_back(sum_file(io, name, rows));
+    if (name == "Runs.csv") ps.m.runs_rows = rows;
+    if (name == "Lags.csv") ps.m.lags_rows = rows;
+  }
+}
+
 }  // namespace
 
 void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int threads) {
@@ -133,6 +180,7 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
   ProgramBlock part = pb;
   part.csv = true;
   part.summary = false;  // the merge summarises the whole job
+  ps.files = part_files(part);
   open_part_files(io, part);
   if (hi > lo) run_loop(io, part, static_cast<int>(pb.first + lo), static_cast<int>(pb.first + hi - 1), threads, study);
   ps.m.status = "finished";
@@ -145,9 +193,10 @@ void part_stopped(PartState& ps, const Study& study, bool on_console) {
   ps.m.console = on_console;
 }
 
-void part_end(Io& io, const PartState& ps, int& status) {
+void part_end(Io& io, PartState& ps, int& status) {
   if (!ps.active || (status != 0 && ps.m.stopped == 0)) return;
   try {
+    sum_part_files(io, ps);
     write_manifest(io, ps);
   } catch (const Stop&) {
     status = 1;

@@ -18,6 +18,14 @@
 //     runs 101 150
 //     status finished                 (or "stopped in run 123", or "incomplete")
 //     console yes                     (a stop's message went to standard output)
+//     rows 50 143                     (rows of Runs.csv and of Lags.csv)
+//     file ARfit.out 48213 5f1c0a9e3b7d2c41
+//     file Runs.csv 10377 0c4d2e8a91b3f657
+//     ...                             (each of its files: bytes, checksum)
+// The rows and file lines are written when the part ends (finished or
+// stopped), from the files as they are on disk once closed: the merge
+// checks every file against them. A part that stopped in run N holds the
+// rows of runs first … N − 1.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +49,13 @@ std::string part_dir(int k, int n);
 // characters): parts and their merge must come from the same file.
 std::string control_digest(Platform& plat);
 
+// A part's file as its manifest records it.
+struct PartFile {
+  std::string name;
+  unsigned long long bytes = 0;
+  std::string sum;  // FileSum::hex of its bytes
+};
+
 // What a manifest says.
 struct Manifest {
   int k = 0, n = 0;
@@ -50,10 +65,15 @@ struct Manifest {
   std::string status;               // "finished", "stopped in run N" or "incomplete"
   int stopped = 0;                  // N of "stopped in run N"
   bool console = false;
+  long long runs_rows = -1, lags_rows = -1;  // -1: not recorded (a part not ended)
+  std::vector<PartFile> files;
+  // The last run whose rows the part holds: last, or N − 1 after a stop in run N.
+  long long held_last() const { return stopped != 0 ? stopped - 1 : last; }
 };
 
 std::string manifest_text(const Manifest& m);
-// False when `text` is not a whole manifest.
+// False when `text` is not a whole manifest (the rows and file lines may
+// be absent: a part not ended has none).
 bool read_manifest(const std::string& text, Manifest& m);
 
 // A part's manifest, kept by the driver so that the part's end can be told
@@ -61,6 +81,7 @@ bool read_manifest(const std::string& text, Manifest& m);
 struct PartState {
   bool active = false;  // the part's directory and its first manifest are made
   Manifest m;
+  std::vector<std::string> files;  // its files (part_files)
 };
 
 // The part program (quintrel --part K/N): makes the part's directory
@@ -77,8 +98,9 @@ void part_stopped(PartState& ps, const Study& study, bool on_console);
 // The end of a part, once every file of it is closed: a part that finished
 // or stopped inside a run tells so in its manifest (a part whose manifest
 // says so can be merged); anything else leaves it "incomplete". A manifest
-// that cannot be written sets status to 1.
-void part_end(Io& io, const PartState& ps, int& status);
+// that cannot be written, or a file that cannot be read back for its
+// size and checksum, sets status to 1.
+void part_end(Io& io, PartState& ps, int& status);
 
 // The files every part of the job writes (see open_job_files): the merge
 // needs each of them.

@@ -91,12 +91,12 @@ void stopped_line(Io& io, const Study& study) {
 
 // Runs the mode the options ask for; returns the exit status of its end
 // (0, or 1 after a stop or a failure).
-int run_mode(Io& io, Study& study, PartState& part, const Options& opt) {
+int run_mode(Io& io, Study& study, PartState& part, MergeState& merge, const Options& opt) {
   const int threads = job_threads(io.plat, opt);
   try {
     switch (opt.mode) {
       case Options::Mode::kPart: part_program(io, study, part, opt, threads); break;
-      case Options::Mode::kMerge: merge_program(io, study); break;
+      case Options::Mode::kMerge: merge_program(io, study, merge); break;
       default: program(io, study, threads); break;
     }
   } catch (const Stop& s) {
@@ -121,17 +121,21 @@ int quintrel(Platform& plat, const Options& opt) {
   Io io(plat);
   Study study;
   PartState part;
+  MergeState merge;
   plat.catch_interrupts();
-  int status = run_mode(io, study, part, opt);
+  int status = run_mode(io, study, part, merge, opt);
   progress_end(plat, study.progress);
   // An interrupted job ends with 128 + the signal number, as a shell
   // reports a process ended by that signal.
   if (status == 0 && study.signal != 0) status = 128 + study.signal;
   finish_summary(io, study, status == 1);
   if (status == 0) finish_figures(io, study, status);
-  if (!close_all(io)) status = 1;
-  // A part tells its end last, once its files are whole.
+  const bool closed = close_all(io);
+  if (!closed) status = 1;
+  // A part tells its end last, once its files are whole; a merge puts its
+  // outputs in place only then.
   part_end(io, part, status);
+  merge_end(io, merge, closed, status);
   io.u0.line("Program Completed");
   io.u0.line("Press Enter to Continue.");
   if (plat.interactive()) plat.wait_for_line();
