@@ -5,13 +5,16 @@
 // again and leaves the job's earlier files as they were.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "control/parts.h"
 #include "control/scale.h"
 #include "job.h"
 #include "tests/control_file.h"
@@ -85,8 +88,28 @@ TEST(Parts, MergedPartsAreTheUnsplitJob) {
   }
 }
 
-// A run that stops the job (its AR recursion diverges) in the last of
-// three parts: the merge ends as the unsplit job ends.
+// The runs part k of n holds, as its manifest says.
+std::pair<long long, long long> part_runs(const Job& job, int k, int n) {
+  long long first = 0, last = -1;
+  for (const std::string& line : split_lines(job.file("parts/" + std::to_string(k) + "-of-" + std::to_string(n) + "/manifest.txt")))
+    if (line.rfind("runs ", 0) == 0) std::sscanf(line.c_str(), "runs %lld %lld", &first, &last);
+  return {first, last};
+}
+
+// Makes parts 1 … n in order, up to the one that holds run `stop` (which
+// stops there); returns the number of that part.
+int make_parts_to_stop(Job& job, int n, int stop) {
+  for (int k = 1; k <= n; ++k) {
+    const int status = run_part(job, k, n);
+    const auto [first, last] = part_runs(job, k, n);
+    EXPECT_EQ(status, first <= stop && stop <= last ? 1 : 0) << "part " << k;
+    if (first <= stop && stop <= last) return k;
+  }
+  return 0;
+}
+
+// A run that stops the job (its AR recursion diverges) in the last block:
+// the merge ends as the unsplit job ends.
 TEST(Parts, APartThatStoppedGivesTheJobsStop) {
   const Lines file = study({"csv summary"}, run_block({{"lag", "AR lag=20"}, {"magnitude", "magnitude=1.0"},
                                                       {"frequency", "frequency=0.01"}, {"size", "size=500"},
@@ -95,10 +118,11 @@ TEST(Parts, APartThatStoppedGivesTheJobsStop) {
   whole.control(file);
   split.control(file);
   ASSERT_EQ(whole.run(), 1);
-  // 16 runs in 3 parts: 1-5, 6-10, 11-16; the last block's run is run 13.
-  EXPECT_EQ(run_part(split, 1, 3), 0);
-  EXPECT_EQ(run_part(split, 2, 3), 0);
-  EXPECT_EQ(run_part(split, 3, 3), 1);
+  // The last block's first run is run 13; the parts after the one that
+  // holds it are made too (their runs stop as well).
+  const int k = make_parts_to_stop(split, 3, 13);
+  ASSERT_NE(k, 0);
+  for (int j = k + 1; j <= 3; ++j) run_part(split, j, 3);
   EXPECT_EQ(merge(split), 1);
   EXPECT_EQ(job_files(split), job_files(whole));
   EXPECT_EQ(split.plat.out, whole.plat.out);
@@ -106,20 +130,60 @@ TEST(Parts, APartThatStoppedGivesTheJobsStop) {
 }
 
 TEST(Parts, AStopInAnEarlierPartMakesTheLaterOnesUnneeded) {
-  const Lines file = join({program(9, {"csv summary"}), run_block({{"size", "size=40"}, {"repeat", "repeat=4"}}),
+  // Many cheap runs after the dear one that stops: it falls in an early part.
+  const Lines file = join({program(405, {"csv summary"}), run_block({{"size", "size=40"}, {"repeat", "repeat=4"}}),
                            run_block({{"lag", "AR lag=20"}, {"magnitude", "magnitude=1.0"},
                                       {"frequency", "frequency=0.01"}, {"size", "size=500"}}),
-                           run_block({{"size", "size=40"}, {"repeat", "repeat=4"}})});
+                           run_block({{"size", "size=40"}, {"repeat", "repeat=400"}})});
   Job whole, split;
   whole.control(file);
   split.control(file);
   ASSERT_EQ(whole.run(), 1);
-  EXPECT_EQ(run_part(split, 1, 3), 0);  // runs 1-3
-  EXPECT_EQ(run_part(split, 2, 3), 1);  // runs 4-6: run 5 stops
+  // Run 5 stops; the parts after the one that holds it are never made.
+  const int k = make_parts_to_stop(split, 4, 5);
+  ASSERT_NE(k, 0);
+  ASSERT_LT(k, 4);
   EXPECT_EQ(merge(split), 1) << split.plat.out;
   EXPECT_EQ(job_files(split), job_files(whole));
   EXPECT_EQ(split.plat.out, whole.plat.out);
   EXPECT_EQ(split.plat.err, whole.plat.err);
+}
+
+// Contiguous shares of about equal estimated cost: runs of equal cost
+// split as ⌊K·R/N⌋; a study of cheap and dear conditions gives the dear
+// runs fewer to a part.
+TEST(Parts, SharesOfAboutEqualCost) {
+  Job equal;
+  equal.control(join({program(10, {"csv"}), run_block({{"repeat", "repeat=10"}})}));
+  for (int k = 1; k <= 4; ++k) {
+    long long lo = 0, hi = 0;
+    part_range(equal.plat, k, 4, lo, hi);
+    EXPECT_EQ(lo, (k - 1) * 10 / 4);
+    EXPECT_EQ(hi, k * 10 / 4);
+  }
+  Job mixed;
+  mixed.control(join({program(4000, {"csv"}), run_block({{"size", "size=200,2000"}, {"fit", "fit=AR(10)"},
+                                                         {"repeat", "repeat=2000"}})}));
+  RunSpec cheap, dear;
+  cheap.n = 200, dear.n = 2000;
+  cheap.fitlag = dear.fitlag = 10;
+  cheap.p = dear.p = 2;
+  cheap.ntotal = 200 + 53 + 100, dear.ntotal = 2000 + 53 + 100;
+  long long prev = 0;
+  for (int k = 1; k <= 8; ++k) {
+    SCOPED_TRACE("part " + std::to_string(k));
+    long long lo = 0, hi = 0;
+    part_range(mixed.plat, k, 8, lo, hi);
+    EXPECT_EQ(lo, prev);
+    prev = hi;
+  }
+  EXPECT_EQ(prev, 4000);
+  long long lo = 0, hi = 0;
+  part_range(mixed.plat, 1, 8, lo, hi);
+  EXPECT_GT(hi - lo, 4000 / 8);  // the first part holds cheap runs only: more of them
+  part_range(mixed.plat, 8, 8, lo, hi);
+  EXPECT_LT(hi - lo, 4000 / 8);
+  EXPECT_GT(run_cost(dear), run_cost(cheap));
 }
 
 TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {

@@ -1,21 +1,21 @@
 // The shares of a split job (see parts.h).
 #include "control/parts.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "control/joblock.h"
 #include "control/jobstart.h"
+#include "control/plan.h"
+#include "control/runspec.h"
 #include "units/line_source.h"
 #include "units/memory_sink.h"
 #include "units/stop.h"
-
-void part_range(long long nruns, int k, int n, long long& lo, long long& hi) {
-  lo = (k - 1) * nruns / n;
-  hi = k * nruns / n;
-}
 
 std::string part_dir(int k, int n) { return "parts/" + std::to_string(k) + "-of-" + std::to_string(n) + "/"; }
 
@@ -97,6 +97,78 @@ bool read_manifest(const std::string& text, Manifest& m) {
   return read_manifest_files(in, m);
 }
 
+// --- the balanced split ------------------------------------------------------
+
+namespace {
+
+// The terms of run_cost, in tenths of a nanosecond of one x86-64 core,
+// fitted to the processor times of runs of n from 50 to 2000, fit lags
+// from 4 to 40 and orders 2 to 8 (each within about 20 %).
+constexpr long long kRunFixed = 200000;    // reading the settings, the run's records
+constexpr long long kPerValue = 140;       // each value drawn and generated
+constexpr long long kPerValueLag = 4;      // each of the n values for each fitted lag
+constexpr long long kPerLagCubed = 10;     // the fit's solves, fit lag cubed
+constexpr long long kPerOrderSquared = 2500;  // the roots of the order's polynomial
+
+// Calls each(runs, cost of each run) for the conditions of the job's runs
+// in order, from the control file read again as the check reads it (the
+// check has passed: nothing here stops). Nothing is written.
+void walk_costs(Platform& plat, const std::function<void(long long, long long)>& each) {
+  Io io(plat);
+  io.u0.close();  // hints were shown by the job's own reading
+  io.u6.close();
+  open_control(io);
+  const ProgramBlock pb = read_program_block(io);
+  RunBlock block;
+  skip_runs(io, block, pb.first - 1, 1);
+  for (long long run = pb.first; run <= pb.last();) {
+    RunSpec rs;
+    rs.run = static_cast<int>(run);
+    rs.condition = next_run(io, block, rs.run);
+    rs.nruns = pb.nruns;
+    rs.pthresh = pb.pthresh;
+    rs.fmode = pb.modes[0];
+    rs.omode = pb.modes[1];
+    runspec(io, rs, block.condition);
+    // The other runs of the condition have the same settings.
+    const long long left = std::min((block.index + 1) * block.repeat - block.served, pb.last() - run);
+    skip_runs(io, block, left, rs.run + 1);
+    each(left + 1, run_cost(rs));
+    run += left + 1;
+  }
+}
+
+}  // namespace
+
+long long run_cost(const RunSpec& rs) {
+  const long long values = std::max(rs.ndraw(), 0), lags = std::max(rs.fitlag, 0), order = rs.order();
+  return kRunFixed + kPerValue * values + kPerValueLag * rs.n * lags + kPerLagCubed * lags * lags * lags +
+         kPerOrderSquared * order * order;
+}
+
+void part_range(Platform& plat, int k, int n, long long& lo, long long& hi) {
+  // Of a job of R runs whose costs add up to T, part j ends after the
+  // largest number of runs r whose cost C(r) is at most j·T/n: with equal
+  // costs, ⌊j·R/n⌋ runs.
+  using Big = __int128;
+  Big total = 0;
+  walk_costs(plat, [&](long long runs, long long cost) { total += Big(runs) * cost; });
+  const Big want_lo = Big(k - 1) * total, want_hi = Big(k) * total;
+  lo = hi = -1;
+  long long done = 0;
+  Big spent = 0;  // C(done)
+  walk_costs(plat, [&](long long runs, long long cost) {
+    for (auto [want, end] : {std::pair<Big, long long*>{want_lo, &lo}, {want_hi, &hi}}) {
+      if (*end >= 0 || (spent + Big(runs) * cost) * n <= want) continue;
+      *end = done + static_cast<long long>((want - spent * n) / (Big(cost) * n));
+    }
+    done += runs;
+    spent += Big(runs) * cost;
+  });
+  if (lo < 0) lo = done;
+  if (hi < 0) hi = done;
+}
+
 // --- the part program ------------------------------------------------------
 
 namespace {
@@ -170,7 +242,7 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
   const ProgramBlock pb = read_program_block(io);
   if (pb.seed_status != 0) needs_seed(io);
   long long lo = 0, hi = 0;
-  part_range(pb.nruns, opt.part, opt.parts, lo, hi);
+  part_range(io.plat, opt.part, opt.parts, lo, hi);
   io.outdir = part_dir(opt.part, opt.parts);
   make_part_directory(io);
   ps.m = Manifest{opt.part, opt.parts, control_digest(io.plat), pb.seed, pb.first + lo, pb.first + hi - 1,

@@ -4,9 +4,16 @@
 // (quintrel --merge), byte for byte those of the unsplit job but the
 // closing block's date and times.
 //
-// The split rule: of a job of R runs numbered f … f + R − 1, part K of N
-// makes the runs f + ⌊(K − 1)·R/N⌋ … f + ⌊K·R/N⌋ − 1 (a part of a job with
-// fewer runs than parts may have none).
+// The split rule: the runs f … f + R − 1 of the job are cut into N
+// contiguous shares of about equal estimated cost (run_cost, from each
+// condition's settings as the check reads them), so that parts of a study
+// whose conditions differ in cost take about equal times. Of runs whose
+// costs add up to T, part K ends after the largest number of runs whose
+// costs add up to at most K·T/N: with equal costs, part K makes the runs
+// f + ⌊(K − 1)·R/N⌋ … f + ⌊K·R/N⌋ − 1 (a part of a job with fewer runs
+// than parts may have none). The rule depends on the control file alone,
+// so that a part made again has the same runs; the part's manifest records
+// them and the merge follows the manifests.
 //
 // A part's directory holds ARfit.out (its runs' sections, no closing
 // block), Sim.log, Runs.csv and Lags.csv (always: the merge rebuilds the
@@ -37,10 +44,17 @@
 #include "control/program.h"
 #include "units/io.h"
 #include "units/platform.h"
+#include "units/run.h"
 
-// The share of part k of n in a job of `nruns` runs: offsets [lo, hi) from
-// the job's first run.
-void part_range(long long nruns, int k, int n, long long& lo, long long& hi);
+// The estimated processor time of a run with the settings rs, in tenths
+// of a nanosecond of one core: a fixed part, each value generated, each of
+// the n values for each fitted lag, the fit's solves (fit lag cubed) and
+// the roots (order squared). Only the ratios between runs matter.
+long long run_cost(const RunSpec& rs);
+
+// The share of part k of n of the job whose control file `plat` holds (the
+// file has passed the check): offsets [lo, hi) from the job's first run.
+void part_range(Platform& plat, int k, int n, long long& lo, long long& hi);
 
 // The directory of part k of n, with its slash: "parts/3-of-7/".
 std::string part_dir(int k, int n);
