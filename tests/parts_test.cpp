@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -215,6 +216,16 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
             " Part 3 of 4 is incomplete: make it again with quintrel --part 3/4\n"
             " Part 4 of 4 was made from another control file: make it again with quintrel --part 4/4\n"
             " Nothing was merged\n");
+  // The scale-out notes quote these lines.
+  {
+    std::ifstream in(fs::path(QUINTREL_SOURCE_DIR) / "docs" / "notes-scale-out.md", std::ios::binary);
+    const std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = "<!-- merge-messages -->\n```\n";
+    const size_t at = notes.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + mark.size();
+    EXPECT_EQ(notes.substr(from, notes.find("```", from) - from), job.plat.out);
+  }
   EXPECT_FALSE(job.exists("ARfit.out"));
   EXPECT_FALSE(job.exists("Runs.csv"));
 
