@@ -340,6 +340,23 @@ TEST(Parts, APartThatIsTheJobsDirectoryIsRefused) {
                           " Nothing was merged\n");
 }
 
+// A part being made again while the merge would read it (its lock held):
+// the merge leaves it alone.
+TEST(Parts, APartBeingMadeIsNotRead) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 2, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  int status = 0;
+  TestPlatform other(job.dir);
+  auto held = other.lock("parts/2-of-3/.quintrel.lock", status);
+  ASSERT_TRUE(held) << status;
+  EXPECT_EQ(merge(job), 1);
+  EXPECT_EQ(job.plat.out, " Part 2 of 3 is being made by another job: make it again with quintrel --part 2/3\n"
+                          " Nothing was merged\n");
+  EXPECT_FALSE(job.exists("ARfit.out"));
+  EXPECT_FALSE(job.exists(".merging.ARfit.out"));
+}
+
 // The manifest of a part that ended records each file's bytes and
 // checksum and the rows of the study files, from the files on disk.
 TEST(Parts, AnEndedPartRecordsItsFiles) {

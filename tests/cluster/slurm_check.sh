@@ -189,6 +189,16 @@ completed() {
 
 write_study "$work/unsplit"
 "$prog" "$work/unsplit" </dev/null >/dev/null 2>&1 || fail "the unsplit study failed"
+
+# More parts than the cluster's array jobs take: refused, naming the limit.
+write_study "$work/many"
+max=$(scontrol show config | awk '$1 == "MaxArraySize" {print $3}')
+if "$root/scripts/slurm.sh" --parts "$max" --quintrel "$prog" "$work/many" >/dev/null 2>"$work/err"; then
+  fail "--parts $max was submitted"
+fi
+grep -q "^quintrel-slurm: $max parts are more than this cluster's array jobs take (MaxArraySize = $max: at most $((max - 1)) parts); nothing submitted$" "$work/err" ||
+  fail "--parts $max: $(cat "$work/err")"
+[ -z "$(squeue -h -o %i)" ] || fail "--parts $max submitted a job"
 write_study "$work/split"
 submit --parts 5 --time 5
 completed "--parts 5"
@@ -242,4 +252,4 @@ rm "$work/hold"
   fail "the merge after a TIMEOUT part that finished ended as $(states "$merge_id")"
 }
 same_outputs "$work/unsplit" "$work/split" || fail "the merge after a TIMEOUT part differs from the unsplit job's"
-echo "slurm: 5 parts and their merge give the unsplit job's outputs, also after a part is lost, cancelled or marked TIMEOUT"
+echo "slurm: 5 parts and their merge give the unsplit job's outputs, also after a part is lost, cancelled or marked TIMEOUT; $max parts refused (MaxArraySize $max)"
