@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need when this machine lacks it:
-# a C++ compiler, CMake, GoogleTest, gfortran (the tests compare the
+# a C++ compiler, CMake, GoogleTest, xxHash (the checksums of a split
+# job's files), gfortran (the tests compare the
 # record field forms with its edit descriptors), gnuplot (gnuplot-nox,
 # which draws the plots of a job that asks for them), GNU parallel (the
 # test of a job split into parts) and man-db (the test that `man quintrel`
@@ -15,6 +16,7 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v gfortran >/dev/null || missing+=(gfortran)
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+[ -e /usr/include/xxhash.h ] || missing+=(libxxhash-dev)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v parallel >/dev/null || missing+=(parallel)
 command -v man >/dev/null || missing+=(man-db)

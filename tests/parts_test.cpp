@@ -1,14 +1,21 @@
 // A job split into parts and merged gives the unsplit job's outputs: at
 // odd part counts, with more parts than runs, with a run that stops the
-// job inside a part; a merge with a part missing, incomplete or made from
-// another file names the parts to make again and writes nothing.
+// job inside a part; a merge with a part missing, incomplete, made from
+// another file, damaged, short, foreign or linked names the parts to make
+// again and leaves the job's earlier files as they were.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "control/parts.h"
 #include "control/scale.h"
 #include "job.h"
 #include "tests/control_file.h"
@@ -17,13 +24,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The files of a job's directory itself (not of its parts).
+// The files of a job's directory itself (not of its parts, nor the lock).
 std::map<std::string, std::string> job_files(const Job& job) {
   std::map<std::string, std::string> all;
   for (const auto& e : fs::directory_iterator(job.dir))
-    if (e.is_regular_file() && e.path().filename() != "quintrel.cnl")
+    if (e.is_regular_file() && e.path().filename() != "quintrel.cnl" && e.path().filename() != ".quintrel.lock")
       all[e.path().filename().string()] = job.file(e.path().filename().string());
   return all;
+}
+
+// Writes `text` over the file `name` of the job's directory.
+void put(const Job& job, const std::string& name, const std::string& text) {
+  std::ofstream(job.dir / name, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The text without its line `index` (0-based; -1 the last).
+std::string drop_line(const std::string& text, int index) {
+  std::vector<std::string> lines = split_lines(text);
+  lines.erase(index < 0 ? lines.end() - 1 : lines.begin() + index);
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
 }
 
 int run_part(Job& job, int k, int n, int jobs = 1) {
@@ -68,8 +89,28 @@ TEST(Parts, MergedPartsAreTheUnsplitJob) {
   }
 }
 
-// A run that stops the job (its AR recursion diverges) in the last of
-// three parts: the merge ends as the unsplit job ends.
+// The runs part k of n holds, as its manifest says.
+std::pair<long long, long long> part_runs(const Job& job, int k, int n) {
+  long long first = 0, last = -1;
+  for (const std::string& line : split_lines(job.file("parts/" + std::to_string(k) + "-of-" + std::to_string(n) + "/manifest.txt")))
+    if (line.rfind("runs ", 0) == 0) std::sscanf(line.c_str(), "runs %lld %lld", &first, &last);
+  return {first, last};
+}
+
+// Makes parts 1 … n in order, up to the one that holds run `stop` (which
+// stops there); returns the number of that part.
+int make_parts_to_stop(Job& job, int n, int stop) {
+  for (int k = 1; k <= n; ++k) {
+    const int status = run_part(job, k, n);
+    const auto [first, last] = part_runs(job, k, n);
+    EXPECT_EQ(status, first <= stop && stop <= last ? 1 : 0) << "part " << k;
+    if (first <= stop && stop <= last) return k;
+  }
+  return 0;
+}
+
+// A run that stops the job (its AR recursion diverges) in the last block:
+// the merge ends as the unsplit job ends.
 TEST(Parts, APartThatStoppedGivesTheJobsStop) {
   const Lines file = study({"csv summary"}, run_block({{"lag", "AR lag=20"}, {"magnitude", "magnitude=1.0"},
                                                       {"frequency", "frequency=0.01"}, {"size", "size=500"},
@@ -78,10 +119,11 @@ TEST(Parts, APartThatStoppedGivesTheJobsStop) {
   whole.control(file);
   split.control(file);
   ASSERT_EQ(whole.run(), 1);
-  // 16 runs in 3 parts: 1-5, 6-10, 11-16; the last block's run is run 13.
-  EXPECT_EQ(run_part(split, 1, 3), 0);
-  EXPECT_EQ(run_part(split, 2, 3), 0);
-  EXPECT_EQ(run_part(split, 3, 3), 1);
+  // The last block's first run is run 13; the parts after the one that
+  // holds it are made too (their runs stop as well).
+  const int k = make_parts_to_stop(split, 3, 13);
+  ASSERT_NE(k, 0);
+  for (int j = k + 1; j <= 3; ++j) run_part(split, j, 3);
   EXPECT_EQ(merge(split), 1);
   EXPECT_EQ(job_files(split), job_files(whole));
   EXPECT_EQ(split.plat.out, whole.plat.out);
@@ -89,20 +131,60 @@ TEST(Parts, APartThatStoppedGivesTheJobsStop) {
 }
 
 TEST(Parts, AStopInAnEarlierPartMakesTheLaterOnesUnneeded) {
-  const Lines file = join({program(9, {"csv summary"}), run_block({{"size", "size=40"}, {"repeat", "repeat=4"}}),
+  // Many cheap runs after the dear one that stops: it falls in an early part.
+  const Lines file = join({program(405, {"csv summary"}), run_block({{"size", "size=40"}, {"repeat", "repeat=4"}}),
                            run_block({{"lag", "AR lag=20"}, {"magnitude", "magnitude=1.0"},
                                       {"frequency", "frequency=0.01"}, {"size", "size=500"}}),
-                           run_block({{"size", "size=40"}, {"repeat", "repeat=4"}})});
+                           run_block({{"size", "size=40"}, {"repeat", "repeat=400"}})});
   Job whole, split;
   whole.control(file);
   split.control(file);
   ASSERT_EQ(whole.run(), 1);
-  EXPECT_EQ(run_part(split, 1, 3), 0);  // runs 1-3
-  EXPECT_EQ(run_part(split, 2, 3), 1);  // runs 4-6: run 5 stops
+  // Run 5 stops; the parts after the one that holds it are never made.
+  const int k = make_parts_to_stop(split, 4, 5);
+  ASSERT_NE(k, 0);
+  ASSERT_LT(k, 4);
   EXPECT_EQ(merge(split), 1) << split.plat.out;
   EXPECT_EQ(job_files(split), job_files(whole));
   EXPECT_EQ(split.plat.out, whole.plat.out);
   EXPECT_EQ(split.plat.err, whole.plat.err);
+}
+
+// Contiguous shares of about equal estimated cost: runs of equal cost
+// split as ⌊K·R/N⌋; a study of cheap and dear conditions gives the dear
+// runs fewer to a part.
+TEST(Parts, SharesOfAboutEqualCost) {
+  Job equal;
+  equal.control(join({program(10, {"csv"}), run_block({{"repeat", "repeat=10"}})}));
+  for (int k = 1; k <= 4; ++k) {
+    long long lo = 0, hi = 0;
+    part_range(equal.plat, k, 4, lo, hi);
+    EXPECT_EQ(lo, (k - 1) * 10 / 4);
+    EXPECT_EQ(hi, k * 10 / 4);
+  }
+  Job mixed;
+  mixed.control(join({program(4000, {"csv"}), run_block({{"size", "size=200,2000"}, {"fit", "fit=AR(10)"},
+                                                         {"repeat", "repeat=2000"}})}));
+  RunSpec cheap, dear;
+  cheap.n = 200, dear.n = 2000;
+  cheap.fitlag = dear.fitlag = 10;
+  cheap.p = dear.p = 2;
+  cheap.ntotal = 200 + 53 + 100, dear.ntotal = 2000 + 53 + 100;
+  long long prev = 0;
+  for (int k = 1; k <= 8; ++k) {
+    SCOPED_TRACE("part " + std::to_string(k));
+    long long lo = 0, hi = 0;
+    part_range(mixed.plat, k, 8, lo, hi);
+    EXPECT_EQ(lo, prev);
+    prev = hi;
+  }
+  EXPECT_EQ(prev, 4000);
+  long long lo = 0, hi = 0;
+  part_range(mixed.plat, 1, 8, lo, hi);
+  EXPECT_GT(hi - lo, 4000 / 8);  // the first part holds cheap runs only: more of them
+  part_range(mixed.plat, 8, 8, lo, hi);
+  EXPECT_LT(hi - lo, 4000 / 8);
+  EXPECT_GT(run_cost(dear), run_cost(cheap));
 }
 
 TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
@@ -134,6 +216,16 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
             " Part 3 of 4 is incomplete: make it again with quintrel --part 3/4\n"
             " Part 4 of 4 was made from another control file: make it again with quintrel --part 4/4\n"
             " Nothing was merged\n");
+  // The scale-out notes quote these lines.
+  {
+    std::ifstream in(fs::path(QUINTREL_SOURCE_DIR) / "docs" / "notes-scale-out.md", std::ios::binary);
+    const std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string mark = "<!-- merge-messages -->\n```\n";
+    const size_t at = notes.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    const size_t from = at + mark.size();
+    EXPECT_EQ(notes.substr(from, notes.find("```", from) - from), job.plat.out);
+  }
   EXPECT_FALSE(job.exists("ARfit.out"));
   EXPECT_FALSE(job.exists("Runs.csv"));
 
@@ -142,6 +234,150 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
   job.plat.out.clear();
   EXPECT_EQ(merge(job), 0) << job.plat.out;
   EXPECT_TRUE(job.exists("Summary.out"));
+}
+
+// Damage done to a finished split of the 16-run study in 3 parts (runs
+// 1-5, 6-10, 11-16) after its parts ended: the merge names the part and
+// the command that makes it again, and leaves the outputs of the earlier
+// merge byte for byte as they were.
+struct Damage {
+  const char* name;
+  std::function<void(Job&)> harm;
+  const char* line;  // what the merge says of the part
+};
+
+void copy_over(const Job& job, const std::string& from, const std::string& to) {
+  put(job, to, job.file(from));
+}
+
+const Damage kDamages[] = {
+    {"Runs.csv lost its last row", [](Job& j) { put(j, "parts/1-of-3/Runs.csv", drop_line(j.file("parts/1-of-3/Runs.csv"), -1)); },
+     " Part 1 of 3 has a Runs.csv that does not hold exactly its runs 1 to 5: make it again with quintrel --part 1/3"},
+    {"Runs.csv lost a middle row", [](Job& j) { put(j, "parts/1-of-3/Runs.csv", drop_line(j.file("parts/1-of-3/Runs.csv"), 2)); },
+     " Part 1 of 3 has a Runs.csv that does not hold exactly its runs 1 to 5: make it again with quintrel --part 1/3"},
+    {"Runs.csv emptied", [](Job& j) { put(j, "parts/2-of-3/Runs.csv", ""); },
+     " Part 2 of 3 has a Runs.csv that does not hold exactly its runs 6 to 10: make it again with quintrel --part 2/3"},
+    {"Runs.csv cut inside a row", [](Job& j) { put(j, "parts/2-of-3/Runs.csv", j.file("parts/2-of-3/Runs.csv").substr(0, 900)); },
+     " Part 2 of 3 has a Runs.csv that does not hold exactly its runs 6 to 10: make it again with quintrel --part 2/3"},
+    {"Runs.csv with a digit changed", [](Job& j) {
+       std::string t = j.file("parts/3-of-3/Runs.csv");
+       const size_t at = t.find_last_of("123456789");
+       t[at] = t[at] == '1' ? '2' : '1';
+       put(j, "parts/3-of-3/Runs.csv", t); },
+     " Part 3 of 3 has a Runs.csv whose checksum is not its manifest's: make it again with quintrel --part 3/3"},
+    {"Lags.csv lost its last row", [](Job& j) { put(j, "parts/3-of-3/Lags.csv", drop_line(j.file("parts/3-of-3/Lags.csv"), -1)); },
+     " Part 3 of 3 has a Lags.csv that does not hold exactly the lag rows of its runs: make it again with quintrel --part 3/3"},
+    {"ARfit.out emptied", [](Job& j) { put(j, "parts/2-of-3/ARfit.out", ""); }, nullptr},
+    {"Sim.log cut", [](Job& j) { const std::string t = j.file("parts/2-of-3/Sim.log"); put(j, "parts/2-of-3/Sim.log", t.substr(0, t.size() - 300)); }, nullptr},
+    {"console.txt with a line added", [](Job& j) { put(j, "parts/1-of-3/console.txt", j.file("parts/1-of-3/console.txt") + " x\n"); },
+     " Part 1 of 3 has a console.txt of 3 bytes where its manifest says 0: make it again with quintrel --part 1/3"},
+    {"part 3's Runs.csv and Lags.csv in part 2 (foreign rows)", [](Job& j) {
+       copy_over(j, "parts/3-of-3/Runs.csv", "parts/2-of-3/Runs.csv");
+       copy_over(j, "parts/3-of-3/Lags.csv", "parts/2-of-3/Lags.csv"); },
+     " Part 2 of 3 has a Runs.csv that does not hold exactly its runs 6 to 10: make it again with quintrel --part 2/3"},
+    {"part 2's files and manifest swapped with part 1's", [](Job& j) {
+       fs::rename(j.dir / "parts/1-of-3", j.dir / "parts/x");
+       fs::rename(j.dir / "parts/2-of-3", j.dir / "parts/1-of-3");
+       fs::rename(j.dir / "parts/x", j.dir / "parts/2-of-3"); },
+     " Part 1 of 3 holds the manifest of part 2 of 3: make it again with quintrel --part 1/3"},
+    {"part 2's files (not its manifest) in part 1", [](Job& j) {
+       for (const char* f : {"ARfit.out", "Sim.log", "Runs.csv", "Lags.csv", "console.txt"})
+         copy_over(j, std::string("parts/2-of-3/") + f, std::string("parts/1-of-3/") + f); },
+     nullptr},
+    {"part 1 a link to part 2", [](Job& j) {
+       fs::remove_all(j.dir / "parts/2-of-3");
+       fs::rename(j.dir / "parts/1-of-3", j.dir / "parts/2-of-3");
+       fs::create_directory_symlink("2-of-3", j.dir / "parts/1-of-3"); },
+     " Part 2 of 3 is the directory of part 1 of 3: make it again with quintrel --part 2/3"},
+    {"manifest edited: a finished part said to have stopped", [](Job& j) {
+       std::string t = j.file("parts/2-of-3/manifest.txt");
+       t.replace(t.find("status finished"), 15, "status stopped in run 8");
+       put(j, "parts/2-of-3/manifest.txt", t); },
+     " Part 2 of 3 has a manifest whose rows do not match its runs: make it again with quintrel --part 2/3"},
+    {"manifest edited: other runs", [](Job& j) {
+       std::string t = j.file("parts/2-of-3/manifest.txt");
+       t.replace(t.find("runs 6 10"), 9, "runs 7 10");
+       put(j, "parts/2-of-3/manifest.txt", t); },
+     " Part 2 of 3 holds runs 7 to 10, which do not follow run 5 of the part before it: make it again with quintrel --part 2/3"},
+    {"manifest without its files", [](Job& j) {
+       std::string t = j.file("parts/3-of-3/manifest.txt");
+       put(j, "parts/3-of-3/manifest.txt", t.substr(0, t.find("rows "))); },
+     " Part 3 of 3 has no readable manifest: make it again with quintrel --part 3/3"},
+};
+
+TEST(Parts, AMergeOverADamagedPartLeavesTheEarlierOutputs) {
+  for (const Damage& d : kDamages) {
+    SCOPED_TRACE(d.name);
+    Job job;
+    job.control(study({"csv summary"}));
+    for (int k : {1, 2, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+    ASSERT_EQ(merge(job), 0) << job.plat.out;
+    const std::map<std::string, std::string> earlier = job_files(job);
+    d.harm(job);
+    job.plat.out.clear();
+    EXPECT_EQ(merge(job), 1);
+    EXPECT_EQ(job_files(job), earlier);
+    const std::vector<std::string> out = job.out_lines();
+    ASSERT_GE(out.size(), 2u) << job.plat.out;
+    if (d.line) EXPECT_EQ(out[0], d.line);
+    EXPECT_NE(out[0].find(": make it again with quintrel --part "), std::string::npos) << out[0];
+    EXPECT_EQ(out.back(), " Nothing was merged");
+  }
+}
+
+// A part's directory that is a link to the job's: the part wrote its
+// files in the job's directory, which the merge would replace as it reads.
+TEST(Parts, APartThatIsTheJobsDirectoryIsRefused) {
+  Job job;
+  job.control(study({"csv summary"}));
+  fs::create_directory(job.dir / "parts");
+  fs::create_directory_symlink("..", job.dir / "parts/1-of-1");
+  ASSERT_EQ(run_part(job, 1, 1), 0);
+  const std::map<std::string, std::string> earlier = job_files(job);
+  EXPECT_EQ(merge(job), 1);
+  EXPECT_EQ(job_files(job), earlier);
+  EXPECT_EQ(job.plat.out, " Part 1 of 1 is the job's directory: make it again with quintrel --part 1/1\n"
+                          " Nothing was merged\n");
+}
+
+// A part being made again while the merge would read it (its lock held):
+// the merge leaves it alone.
+TEST(Parts, APartBeingMadeIsNotRead) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 2, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  int status = 0;
+  TestPlatform other(job.dir);
+  auto held = other.lock("parts/2-of-3/.quintrel.lock", status);
+  ASSERT_TRUE(held) << status;
+  EXPECT_EQ(merge(job), 1);
+  EXPECT_EQ(job.plat.out, " Part 2 of 3 is being made by another job: make it again with quintrel --part 2/3\n"
+                          " Nothing was merged\n");
+  EXPECT_FALSE(job.exists("ARfit.out"));
+  EXPECT_FALSE(job.exists(".merging.ARfit.out"));
+}
+
+// The manifest of a part that ended records each file's bytes and
+// checksum and the rows of the study files, from the files on disk.
+TEST(Parts, AnEndedPartRecordsItsFiles) {
+  Job job;
+  job.control(study({"csv summary brief"}));
+  ASSERT_EQ(run_part(job, 2, 3), 0);
+  const std::vector<std::string> m = split_lines(job.file("parts/2-of-3/manifest.txt"));
+  const std::string runs = job.file("parts/2-of-3/Runs.csv");
+  EXPECT_EQ(find_line(m, "rows 5 " + std::to_string(split_lines(job.file("parts/2-of-3/Lags.csv")).size() - 1)), 6);
+  int files = 0;
+  for (const std::string& line : m) {
+    if (line.rfind("file ", 0) != 0) continue;
+    ++files;
+    const std::string name = line.substr(5, line.find(' ', 5) - 5);
+    EXPECT_NE(name, "Sim.log");  // a brief job writes none
+    EXPECT_EQ(line.substr(0, 5 + name.size() + 1 + std::to_string(job.file("parts/2-of-3/" + name).size()).size() + 1),
+              "file " + name + " " + std::to_string(job.file("parts/2-of-3/" + name).size()) + " ");
+    EXPECT_EQ(line.size(), 5 + name.size() + 1 + std::to_string(job.file("parts/2-of-3/" + name).size()).size() + 1 + 16);
+  }
+  EXPECT_EQ(files, 4);
+  EXPECT_EQ(split_lines(runs).size(), 6u);
 }
 
 TEST(Parts, RefusedWithoutSeedOrParts) {

@@ -17,3 +17,5 @@ int scale_out(Platform& plat, const Options& opt) {
   }
   return quintrel(plat, opt);
 }
+
+int job_threads(Platform& plat, const Options& opt) { return opt.jobs == 0 ? plat.cores() : opt.jobs; }

@@ -1,5 +1,5 @@
 // scale_out: a job run as the command line asks: in one process, with
-// workers (--jobs), as one part of a split job (--part) or as the merge of
+// threads (--jobs), as one part of a split job (--part) or as the merge of
 // its parts (--merge). Every mode but the plain one first checks the whole
 // control file (see check.h) and, when the check finds a stop, shows it and
 // returns 1 before any work, so that no core or cluster is spent on a file
@@ -10,3 +10,8 @@
 #include "units/platform.h"
 
 int scale_out(Platform& plat, const Options& opt);
+
+// The threads a job runs with, the one place --jobs is resolved: N of
+// --jobs N, and for --jobs 0 every core of the process's affinity mask
+// (Platform::cores, at least 1).
+int job_threads(Platform& plat, const Options& opt);

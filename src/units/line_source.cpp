@@ -1,9 +1,12 @@
-// The line reader of a file descriptor (see line_source.h).
+// The line readers (see line_source.h).
 #include "units/line_source.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <new>
 #include <string>
 #include <unistd.h>
+#include <xxhash.h>
 
 namespace {
 
@@ -63,3 +66,66 @@ class FileSource : public Source {
 }  // namespace
 
 std::unique_ptr<Source> make_fd_source(int fd) { return std::make_unique<FileSource>(fd); }
+
+// --- the file sum and the raw line streamer ----------------------------------
+
+namespace {
+
+// Bytes read from a raw file at a time.
+constexpr std::size_t kRawPiece = 1 << 16;
+
+XXH3_state_t* xxh(void* p) { return static_cast<XXH3_state_t*>(p); }
+
+}  // namespace
+
+FileSum::FileSum() : state_(XXH3_createState()) {
+  if (!state_) throw std::bad_alloc();
+  XXH3_64bits_reset(xxh(state_));
+}
+
+FileSum::~FileSum() { XXH3_freeState(xxh(state_)); }
+
+void FileSum::add(std::string_view bytes) {
+  XXH3_64bits_update(xxh(state_), bytes.data(), bytes.size());
+  bytes_ += bytes.size();
+}
+
+std::uint64_t FileSum::value() const { return XXH3_64bits_digest(xxh(state_)); }
+
+std::string FileSum::hex() const {
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(value()));
+  return buf;
+}
+
+RawLines::RawLines(std::unique_ptr<RawSource> src) : src_(std::move(src)), failed_(!src_) {}
+
+bool RawLines::fill() {
+  if (failed_) return false;
+  buf_.erase(0, at_);
+  at_ = 0;
+  const std::size_t had = buf_.size();
+  if (!src_->read(buf_, kRawPiece)) {
+    failed_ = src_->failed();
+    return false;
+  }
+  sum_.add(std::string_view(buf_).substr(had));
+  return true;
+}
+
+bool RawLines::next(std::string& line) {
+  for (;;) {
+    const std::size_t nl = buf_.find('\n', at_);
+    if (nl != std::string::npos && nl - at_ <= kRawLineMost) {
+      line.assign(buf_, at_, nl - at_);
+      at_ = nl + 1;
+      return true;
+    }
+    if (buf_.size() - at_ > kRawLineMost) failed_ = true;
+    if (!fill()) break;
+  }
+  if (failed_ || at_ == buf_.size()) return false;
+  line.assign(buf_, at_, std::string::npos);
+  at_ = buf_.size();
+  return true;
+}

@@ -1,5 +1,5 @@
 // The defaults of the Platform layer (see platform.h): a platform that has
-// no directories and cannot start programs.
+// no directories, cannot rename or remove files and cannot start programs.
 #include "units/platform.h"
 
 #include <cerrno>
@@ -15,3 +15,7 @@ int Platform::run_program(const std::vector<std::string>& argv, double, std::str
   error = (argv.empty() ? std::string("program") : argv[0]) + ": cannot start programs here";
   return -1;
 }
+
+int Platform::identity(std::string_view, std::uint64_t&, std::uint64_t&) { return ENOTSUP; }
+int Platform::rename(std::string_view, std::string_view) { return ENOTSUP; }
+int Platform::remove(std::string_view) { return ENOTSUP; }

@@ -86,6 +86,16 @@ class Platform {
   // Processors the process may run on (at least 1).
   virtual int cores() { return 1; }
 
+  // Where a name leads: the device and inode of the file or directory it
+  // names, links followed (two names of one file or directory have the
+  // same). Returns 0 or an error number; a platform without files ENOTSUP.
+  virtual int identity(std::string_view name, std::uint64_t& device, std::uint64_t& inode);
+  // Renames `from` to `to` in one step, replacing `to` (rename(2)); returns
+  // 0 or an error number.
+  virtual int rename(std::string_view from, std::string_view to);
+  // Removes the file `name`; returns 0 or an error number.
+  virtual int remove(std::string_view name);
+
   // The reason for a status of open_read or create (status_reason; a
   // platform that refuses with kIsOtherOutput names the other file).
   virtual std::string reason(int status) { return status_reason(status); }

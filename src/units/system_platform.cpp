@@ -434,6 +434,22 @@ int SystemPlatform::make_directory(std::string_view name) {
   return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
+int SystemPlatform::identity(std::string_view name, std::uint64_t& device, std::uint64_t& inode) {
+  struct stat st {};
+  if (::stat((dir_ / std::string(name)).c_str(), &st) != 0) return error_status();
+  device = static_cast<std::uint64_t>(st.st_dev);
+  inode = static_cast<std::uint64_t>(st.st_ino);
+  return 0;
+}
+
+int SystemPlatform::rename(std::string_view from, std::string_view to) {
+  return ::rename((dir_ / std::string(from)).c_str(), (dir_ / std::string(to)).c_str()) == 0 ? 0 : error_status();
+}
+
+int SystemPlatform::remove(std::string_view name) {
+  return ::unlink((dir_ / std::string(name)).c_str()) == 0 ? 0 : error_status();
+}
+
 int SystemPlatform::read_all(std::string_view name, std::size_t limit, std::string& text) {
   text.clear();
   const int fd = ::open((dir_ / std::string(name)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

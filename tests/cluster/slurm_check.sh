@@ -2,7 +2,9 @@
 # A one-node Slurm cluster, brought up here, runs a study through the
 # project's scripts/slurm.sh (an array job of 5 parts and a merge job after
 # it); the merged outputs must equal those of the same study run unsplit,
-# and again after one part is lost and submitted anew with --rerun.
+# and again after one part is lost and submitted anew with --rerun, after a
+# part is cancelled (the merge names it and the --rerun command, which is
+# run as it stands), and when a part that finished is marked TIMEOUT.
 #
 #   slurm_check.sh QUINTREL
 #
@@ -141,45 +143,113 @@ wait_for() {
 }
 wait_for 30 idle sinfo -h -o %T || { show_logs; fail "the node did not become idle"; }
 
-write_study "$work/unsplit"
-(cd "$work/unsplit" && "$prog" </dev/null >/dev/null 2>&1) || fail "the unsplit study failed"
-write_study "$work/split"
-# submit ARGS...: scripts/slurm.sh on the split study, then waits for its
-# two jobs; every task must have completed.
+# The tool as the jobs run it, held up where $work/hold says: "before K"
+# keeps part K from starting for 10 minutes (to be cancelled), "after K"
+# keeps it running 10 minutes after it finished (to meet its time limit).
+cat >"$work/held-quintrel" <<EOF
+#!/bin/bash
+hold=\$(cat "$work/hold" 2>/dev/null || true)
+part=""
+for a in "\$@"; do [[ \$a =~ ^[0-9]+/[0-9]+\$ ]] && part=\${a%/*}; done
+[ -n "\$part" ] && [ "\$hold" = "before \$part" ] && sleep 600
+"$prog" "\$@"
+status=\$?
+[ -n "\$part" ] && [ "\$hold" = "after \$part" ] && sleep 600
+exit \$status
+EOF
+chmod 755 "$work/held-quintrel"
+
+# submit ARGS...: scripts/slurm.sh on the split study, then waits (at most
+# LIMIT seconds, default 90) for its two jobs to end; parts_id and merge_id
+# are the jobs' ids. `hold` is run once the parts are submitted.
 submit() {
-  "$root/scripts/slurm.sh" --time 5 --quintrel "$prog" "$@" "$work/split" >"$work/submitted" ||
+  "$root/scripts/slurm.sh" --quintrel "$work/held-quintrel" "$@" "$work/split" >"$work/submitted" ||
     fail "scripts/slurm.sh $* failed"
   cat "$work/submitted"
-  local parts_id merge_id states
   parts_id=$(sed -n 's/^parts: job \([0-9]*\) .*/\1/p' "$work/submitted")
   merge_id=$(sed -n 's/^merge: job \([0-9]*\) .*/\1/p' "$work/submitted")
   [ -n "$parts_id" ] && [ -n "$merge_id" ] || fail "scripts/slurm.sh printed no job ids"
+  ${on_submit:-true}
   # squeue lists a job until it ends; sbatch --wait would poll far more slowly.
-  wait_for 90 "" squeue -h -j "$parts_id,$merge_id" -o %i || {
+  wait_for "${LIMIT:-90}" "" squeue -h -j "$parts_id,$merge_id" -o %i || {
     squeue >&2
     show_logs
-    fail "the jobs did not end within 90 s"
+    fail "the jobs did not end within ${LIMIT:-90} s"
   }
-  # A job's record stays with slurmctld for a while after its end.
-  states=$({ scontrol -o show job "$parts_id" && scontrol -o show job "$merge_id"; } |
-    grep -o 'JobState=[A-Z_]*' | sort -u)
-  [ "$states" = JobState=COMPLETED ] || {
-    cat "$work/split"/slurm-*.out >&2 2>/dev/null || true
-    fail "scripts/slurm.sh $*: the jobs ended as ${states//$'\n'/ }"
+}
+# states JOB: the states of the job's tasks, sorted, without repeats.
+states() { scontrol -o show job "$1" | grep -o 'JobState=[A-Z_]*' | sort -u | tr '\n' ' ' | sed 's/ $//'; }
+# completed: both jobs of the last submission ended COMPLETED.
+completed() {
+  [ "$(states "$parts_id")" = JobState=COMPLETED ] && [ "$(states "$merge_id")" = JobState=COMPLETED ] || {
+    cat "$work/split"/logs/*.out >&2 2>/dev/null || true
+    fail "$1: the jobs ended as $(states "$parts_id") / $(states "$merge_id")"
   }
 }
 
 write_study "$work/unsplit"
 "$prog" "$work/unsplit" </dev/null >/dev/null 2>&1 || fail "the unsplit study failed"
+
+# More parts than the cluster's array jobs take: refused, naming the limit.
+write_study "$work/many"
+max=$(scontrol show config | awk '$1 == "MaxArraySize" {print $3}')
+if "$root/scripts/slurm.sh" --parts "$max" --quintrel "$prog" "$work/many" >/dev/null 2>"$work/err"; then
+  fail "--parts $max was submitted"
+fi
+grep -q "^quintrel-slurm: $max parts are more than this cluster's array jobs take (MaxArraySize = $max: at most $((max - 1)) parts); nothing submitted$" "$work/err" ||
+  fail "--parts $max: $(cat "$work/err")"
+[ -z "$(squeue -h -o %i)" ] || fail "--parts $max submitted a job"
 write_study "$work/split"
-submit --parts 5
+submit --parts 5 --time 5
+completed "--parts 5"
 for k in 1 2 3 4 5; do
   [ -d "$work/split/parts/$k-of-5" ] || fail "no directory parts/$k-of-5"
 done
+[ -s "$work/split/logs/merge-$merge_id.out" ] || fail "no merge log in logs/"
 same_outputs "$work/unsplit" "$work/split" || fail "the merged outputs differ from the unsplit job's"
 
 # A part lost (its node failed, say): --rerun submits it and a new merge.
 rm -r "$work/split/parts/3-of-5" "$work/split/ARfit.out"
-submit --parts 5 --rerun 3
+submit --rerun 3 --time 5
+completed "--rerun 3"
 same_outputs "$work/unsplit" "$work/split" || fail "the merge after --rerun 3 differs from the unsplit job's"
-echo "slurm: 5 parts and their merge give the unsplit job's outputs, also after a part is run again"
+
+# A part cancelled before it ended: the merge runs all the same (afterany),
+# names the part and the command that resubmits it, and ends with status 1;
+# that command, run as the log gives it, completes the job.
+rm -rf "$work/split/parts" "$work/split/logs"
+echo "before 4" >"$work/hold"
+cancel_part() {
+  wait_for 60 RUNNING squeue -h -j "${parts_id}_4" -o %T || fail "part 4 did not start"
+  scancel "${parts_id}_4"
+}
+on_submit=cancel_part submit --parts 5 --time 5
+[ "$(states "${parts_id}_4")" = JobState=CANCELLED ] || fail "part 4 ended as $(states "${parts_id}_4")"
+[ "$(states "$merge_id")" = JobState=FAILED ] || fail "the merge after a cancelled part ended as $(states "$merge_id")"
+log=$work/split/logs/merge-$merge_id.out
+grep -q "^Parts to make again: 4$" "$log" || fail "the merge's log names no part to remake: $(cat "$log")"
+again=$(sed -n 's/^Resubmit them with: //p' "$log")
+[ -n "$again" ] || fail "the merge's log gives no command: $(cat "$log")"
+rm "$work/hold"
+eval "again=($again)"
+[ "${again[-3]}" = --rerun ] && [ "${again[-2]}" = 4 ] || fail "the command to resubmit: ${again[*]}"
+"${again[@]}" >"$work/submitted" || fail "${again[*]} failed"
+parts_id=$(sed -n 's/^parts: job \([0-9]*\) .*/\1/p' "$work/submitted")
+merge_id=$(sed -n 's/^merge: job \([0-9]*\) .*/\1/p' "$work/submitted")
+wait_for 90 "" squeue -h -j "$parts_id,$merge_id" -o %i || fail "the resubmitted jobs did not end within 90 s"
+completed "the merge log's --rerun command"
+same_outputs "$work/unsplit" "$work/split" || fail "the merge after a cancelled part differs from the unsplit job's"
+
+# A part that finished its runs but outlived its time limit ends as
+# TIMEOUT: the merge, after any end, finds it complete and merges.
+rm -rf "$work/split/parts" "$work/split/logs"
+echo "after 2" >"$work/hold"
+LIMIT=240 submit --parts 5 --time 1
+rm "$work/hold"
+[ "$(states "${parts_id}_2")" = JobState=TIMEOUT ] || fail "part 2 ended as $(states "${parts_id}_2")"
+[ "$(states "$merge_id")" = JobState=COMPLETED ] || {
+  cat "$work/split/logs/merge-$merge_id.out" >&2
+  fail "the merge after a TIMEOUT part that finished ended as $(states "$merge_id")"
+}
+same_outputs "$work/unsplit" "$work/split" || fail "the merge after a TIMEOUT part differs from the unsplit job's"
+echo "slurm: 5 parts and their merge give the unsplit job's outputs, also after a part is lost, cancelled or marked TIMEOUT; $max parts refused (MaxArraySize $max)"
