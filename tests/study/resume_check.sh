@@ -16,23 +16,23 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # With job control on, a background job keeps SIGINT.
 set -m
 
-# A study of 3 conditions, 1500 runs of 300 values: long enough to be
-# killed in the middle on a loaded machine, short enough for a test.
+# A study of 3 conditions, 30,000 runs of 1000 or 1200 values: a few
+# seconds, long enough to be killed anywhere in it.
 control() {
-  printf 'runs=1500 *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n'
-  printf 'size=300,400 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n'
-  printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=500 *\n#\n'
-  printf 'size=300 *\nmodel=uniform *\nAR lag=1 *\ntype=none *\nfit=AR(8) *\n'
-  printf 'magnitude=0.7 *\nfrequency=0.2 *\nstd dev=2.0 repeat=500 *\n#\n'
+  printf 'runs=30000 *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n'
+  printf 'size=1000,1200 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n'
+  printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=10000 *\n#\n'
+  printf 'size=1000 *\nmodel=uniform *\nAR lag=1 *\ntype=none *\nfit=AR(8) *\n'
+  printf 'magnitude=0.7 *\nfrequency=0.2 *\nstd dev=2.0 repeat=10000 *\n#\n'
 }
 
 # The files of a directory (its parts/ too), the closing block's date and
 # elapsed time left out.
 digest() {
-  (cd "$1" && find . -type f ! -name quintrel.cnl ! -name .quintrel.lock ! -name console.txt | sort |
+  (cd "$1" && find . -type f ! -name quintrel.cnl ! -name .quintrel.lock | sort |
     while read -r f; do
       echo "== $f"
-      grep -v -e '^ Date & Time' -e '^ Elapsed time' "$f" | md5sum
+      { grep -v -e '^ Date & Time' -e '^ Elapsed time' "$f" || true; } | md5sum
     done)
 }
 
@@ -48,31 +48,32 @@ args_of() {
 # Runs.csv of the job's kind.
 runs_of() { [ "$1" = part ] && echo parts/2-of-3/Runs.csv || echo Runs.csv; }
 
+# The uninterrupted job of a kind, and its time in milliseconds (ref_ms).
 reference() {
   mkdir "$top/ref-$1"
+  local t0
+  t0=$(date +%s%N)
   (cd "$top/ref-$1" && control > quintrel.cnl && "$prog" $(args_of "$1") < /dev/null > out 2> err) ||
     fail "the uninterrupted $1 job failed"
+  ref_ms=$((($(date +%s%N) - t0) / 1000000))
   rm "$top/ref-$1/out" "$top/ref-$1/err"
   digest "$top/ref-$1" > "$top/ref-$1.digest"
 }
 
-# One trial: start, wait for a random number of rows and a random delay,
-# kill, resume, compare.
+# One trial: start, wait a random time within the first four fifths of
+# the uninterrupted job's, kill, resume, compare.
 trial() {
   local kind=$1 signal=$2 n=$3 dir="$top/$kind-$signal-$n"
   mkdir "$dir"
   cd "$dir"
   control > quintrel.cnl
-  local rows=$((RANDOM % 120 + 2))
+  local delay=$((RANDOM * ref_ms * 4 / 5 / 32768 + 20))
   "$prog" $(args_of "$kind") < /dev/null > out 2> err &
   pid=$!
-  for _ in $(seq 2000); do
-    if [ -f "$(runs_of "$kind")" ] && [ "$(wc -l < "$(runs_of "$kind")")" -gt "$rows" ]; then break; fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.01
-  done
-  sleep "0.0$((RANDOM % 10))"
-  kill -0 "$pid" 2>/dev/null || fail "$kind $signal: the job ended before it was killed (rows $rows)"
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -0 "$pid" 2>/dev/null || fail "$kind $signal: the job ended before it was killed ($delay ms)"
+  local rows
+  rows=$(wc -l < "$(runs_of "$kind")" 2>/dev/null || echo 0)
   kill -"$signal" "$pid"
   wait "$pid" 2>/dev/null && status=0 || status=$?
   pid=
@@ -85,12 +86,13 @@ trial() {
   rm out err
   digest "$dir" > "$dir.digest"
   diff "$top/ref-$kind.digest" "$dir.digest" > /dev/null ||
-    fail "$kind $signal (killed after $rows rows): the resumed outputs differ: $(diff "$top/ref-$kind.digest" "$dir.digest" | head -5)"
+    fail "$kind $signal (killed after $delay ms, $rows rows): the resumed outputs differ: $(diff "$top/ref-$kind.digest" "$dir.digest" | head -5)"
   cd "$top"
   rm -rf "$dir" "$dir.digest"
+  echo "$kind SIG$signal after $delay ms ($rows rows of Runs.csv): resumed to the uninterrupted outputs"
 }
 
-for kind in serial jobs2 part; do
+for kind in ${KINDS:-serial jobs2 part}; do
   reference "$kind"
   for signal in KILL TERM INT; do
     for n in $(seq "$trials"); do trial "$kind" "$signal" "$n"; done
