@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "control/check.h"
@@ -18,6 +19,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// True when docs/notes-reliability.md quotes `text` as it stands: the
+// messages it shows are checked against the program's own.
+bool documented(const std::string& text) {
+  std::ifstream f(std::string(QUINTREL_SOURCE_DIR) + "/docs/notes-reliability.md", std::ios::binary);
+  const std::string doc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return doc.find("```\n" + text) != std::string::npos || doc.find("\n" + text + "\n```") != std::string::npos;
+}
 
 const std::string kSeedMessage =
     " The value of seed= must be a non-negative integer of up to 18 digits followed by a blank";
@@ -46,6 +55,7 @@ TEST(Seed, CheckJobAndPartsRefuseAMalformedSeedAlike) {
     TextSink out;
     EXPECT_EQ(check_file(job.plat, out), 1);
     EXPECT_EQ(out.text, kSeedMessage + "\n The job would stop before its first run\n");
+    EXPECT_TRUE(documented(out.text));
     EXPECT_EQ(job.run(), 1);
     EXPECT_NE(find_line(job.out_lines(), kSeedMessage), -1);
     EXPECT_FALSE(job.exists("Runs.csv"));
@@ -69,6 +79,7 @@ TEST(Lock, ARemovedLockFileAdmitsNoSecondJob) {
   EXPECT_EQ(job.run(), 1);
   EXPECT_EQ(job.plat.out, " **** Another job holds .quintrel.lock in this directory: one job at a time may run in a "
                           "directory\n");
+  EXPECT_TRUE(documented(job.plat.out));
   EXPECT_FALSE(job.exists("ARfit.out"));
   held.reset();
   EXPECT_EQ(job.run(), 0);
@@ -139,6 +150,7 @@ TEST(Conditions, ATalliedStudyBeyondTheBoundIsRefusedBeforeAnyRun) {
     TextSink out;
     EXPECT_EQ(check_file(job.plat, out), 1);
     EXPECT_EQ(out.text, message + "\n The job would stop before its first run\n");
+    EXPECT_TRUE(documented(out.text));
     EXPECT_EQ(job.run(), 1);
     EXPECT_NE(find_line(job.out_lines(), message), -1);
     EXPECT_FALSE(job.exists("Summary.out"));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <iterator>
 #include <string>
 
 #include "control/resume.h"
@@ -19,6 +20,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// True when docs/notes-reliability.md quotes `text` as it stands: the
+// messages it shows are checked against the program's own.
+bool documented(const std::string& text) {
+  std::ifstream f(std::string(QUINTREL_SOURCE_DIR) + "/docs/notes-reliability.md", std::ios::binary);
+  const std::string doc((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  return doc.find("```\n" + text) != std::string::npos || doc.find("\n" + text + "\n```") != std::string::npos;
+}
 
 // The names of files that differ between two directories' outputs, or
 // that only one has.
@@ -135,6 +144,7 @@ TEST(Resume, RefusesWhatItCannotGoOnWith) {
     if (*c.control) job.control(join({program(12, {"csv summary"}), run_block({{"size", c.control}, {"repeat", "repeat=12"}})}));
     EXPECT_EQ(resume(job, 1), 1);
     EXPECT_EQ(job.plat.out, std::string(c.message) + "\n");
+    EXPECT_TRUE(documented(c.message));
     EXPECT_EQ(job.file("Runs.csv"), runs);
   }
 }

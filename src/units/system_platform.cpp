@@ -170,6 +170,28 @@ bool reap(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatu
   }
 }
 
+// What run_program returns for a child that `ended` (or was killed) with
+// wstatus, and its error text.
+int program_status(const std::string& name, bool ended, int wstatus, double seconds, std::string& kept,
+                   std::string& error) {
+  if (!ended && caught_signal != 0) {
+    error = name + ": interrupted";
+    return -1;
+  }
+  if (!ended) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    error = name + ": killed after " + limit + " s";
+    return -1;
+  }
+  if (WIFSIGNALED(wstatus)) {
+    error = name + ": ended by signal " + std::to_string(WTERMSIG(wstatus));
+    return -1;
+  }
+  error = std::move(kept);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
 // Spawns argv with standard input and output on /dev/null, standard error
 // on err_fd, in directory dir, in a process group of its own (so that a
 // time-out kills whatever it started). Returns 0 or an error number.
@@ -513,22 +535,7 @@ int SystemPlatform::run_program(const std::vector<std::string>& argv, double sec
   int wstatus = 0;
   const bool ended = reap(pid, deadline, wstatus);
   child_group = 0;
-  if (!ended && caught_signal != 0) {
-    error = name + ": interrupted";
-    return -1;
-  }
-  if (!ended) {
-    char limit[32];
-    std::snprintf(limit, sizeof limit, "%g", seconds);
-    error = name + ": killed after " + limit + " s";
-    return -1;
-  }
-  if (WIFSIGNALED(wstatus)) {
-    error = name + ": ended by signal " + std::to_string(WTERMSIG(wstatus));
-    return -1;
-  }
-  error = kept;
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  return program_status(name, ended, wstatus, seconds, kept, error);
 }
 
 std::unique_ptr<Sink> SystemPlatform::append(std::string_view name, std::uint64_t size, int& status) {
