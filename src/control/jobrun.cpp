@@ -35,6 +35,8 @@ bool banners(const ProgramBlock& pb) { return pb.nruns > 1 || pb.first_given; }
 bool interrupted(Io& io, Study& study, int run) {
   const int sig = io.plat.interrupted();
   if (sig == 0) return false;
+  // The journal has every run up to here before the interrupt's record.
+  journal_flush(io, study.journal);
   interrupt_record(io, run);
   study.signal = sig;
   study.interrupted_after = run;

@@ -222,17 +222,25 @@ void journal_start(Io& io, Journal& j, const ProgramBlock& pb, std::uint64_t see
   std::string head = "quintrel resume\ncontrol " + control_digest(io.plat) + "\nseed " + std::to_string(seed) + "\n";
   append_after(head, before, sizes_now(io));
   j.sink->write(head);
+  j.written = io.plat.wall_seconds();
 }
 
 void journal_run(Io& io, Journal& j, const RunRecord& rec, int run) {
   if (!j.sink) return;
-  j.line.clear();
   if (j.rows) {
-    j.line += "R " + runs_row(rec) + "\n";
-    for (const std::string& row : lags_rows(rec)) j.line += "L " + row + "\n";
+    j.pending += "R " + runs_row(rec) + "\n";
+    for (const std::string& row : lags_rows(rec)) j.pending += "L " + row + "\n";
   }
-  append_after(j.line, run, sizes_now(io));
-  j.sink->write(j.line);
+  append_after(j.pending, run, sizes_now(io));
+  if (++j.runs >= kJournalBatch || io.plat.wall_seconds() - j.written >= kJournalWait) journal_flush(io, j);
+}
+
+void journal_flush(Io& io, Journal& j) {
+  if (!j.sink || j.pending.empty()) return;
+  j.sink->write(j.pending);
+  j.pending.clear();
+  j.runs = 0;
+  j.written = io.plat.wall_seconds();
 }
 
 void journal_end(Io& io, Journal& j, bool keep) {
@@ -259,6 +267,7 @@ int resume_job(Io& io, Study& study, const ProgramBlock& pb) {
   int status = 0;
   study.journal.sink = io.plat.append(io.outdir + kJournalFile, static_cast<std::uint64_t>(rd.end), status);
   study.journal.rows = rows;
+  study.journal.written = io.plat.wall_seconds();
   io.seed = rd.seed;
   return rd.after + 1;
 }

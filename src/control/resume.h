@@ -20,9 +20,11 @@
 // lines before its "after" line, so that the summary can be rebuilt. The
 // journal is removed when the job ends, unless an interrupt ended it.
 //
-// A run is complete when its "after" line is whole: what follows it in any
-// file (a run half written, an interrupt's record, a closing block) is
-// cut. The runs are reproducible from their number (each reseeds from the
+// The lines are written every kJournalBatch runs or kJournalWait seconds,
+// and before an interrupt's record. A run is complete when its "after"
+// line is whole in the journal: what follows it in any file (runs whose
+// lines were not written yet, a run half written, an interrupt's record, a
+// closing block) is cut and made again. The runs are reproducible from their number (each reseeds from the
 // job's seed and its number), so the runs made again are those the
 // uninterrupted job made.
 #pragma once
@@ -40,11 +42,19 @@ struct Study;
 // The journal's name in the job's (or part's) directory.
 inline constexpr const char* kJournalFile = ".quintrel.resume";
 
+// Runs whose journal lines are written at once, and the longest time they
+// wait (seconds): one write per run would cost a tenth of a study of short
+// runs, and a kill makes again at most these runs.
+inline constexpr int kJournalBatch = 64;
+inline constexpr double kJournalWait = 1.0;
+
 // The journal of a running job: absent for a job of one run.
 struct Journal {
   std::unique_ptr<Sink> sink;
   bool rows = false;      // the runs' rows are kept in it
-  std::string line;       // the record being made, reused from run to run
+  std::string pending;    // lines not written yet
+  int runs = 0;           // runs in `pending`
+  double written = 0;     // wall clock of the last write
 };
 
 // Creates the journal of a job of two or more runs whose outputs were just
@@ -54,8 +64,10 @@ struct Journal {
 void journal_start(Io& io, Journal& j, const ProgramBlock& pb, std::uint64_t seed, int before);
 
 // After run `run` was written out: its rows (when the journal keeps them)
-// and its "after" line.
+// and its "after" line, written with those of other runs (kJournalBatch).
 void journal_run(Io& io, Journal& j, const RunRecord& rec, int run);
+// Writes the lines not written yet (before an interrupt's record).
+void journal_flush(Io& io, Journal& j);
 
 // The job's end: the journal is closed, and removed unless `keep`.
 void journal_end(Io& io, Journal& j, bool keep);

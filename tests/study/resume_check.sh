@@ -60,18 +60,33 @@ reference() {
   digest "$top/ref-$1" > "$top/ref-$1.digest"
 }
 
+# Starts the job of a kind in the working directory and sleeps `delay`
+# ms; false when the job has ended by then (the machine ran it faster than
+# the reference).
+start_and_wait() {
+  rm -f -- * .quintrel.*
+  control > quintrel.cnl
+  "$prog" $(args_of "$1") < /dev/null > out 2> err &
+  pid=$!
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -0 "$pid" 2>/dev/null && return 0
+  wait "$pid" || true
+  pid=
+  return 1
+}
+
 # One trial: start, wait a random time within the first four fifths of
-# the uninterrupted job's, kill, resume, compare.
+# the uninterrupted job's (shorter again when the job ended first), kill,
+# resume, compare.
 trial() {
   local kind=$1 signal=$2 n=$3 dir="$top/$kind-$signal-$n"
   mkdir "$dir"
   cd "$dir"
-  control > quintrel.cnl
-  local delay=$((RANDOM * ref_ms * 4 / 5 / 32768 + 20))
-  "$prog" $(args_of "$kind") < /dev/null > out 2> err &
-  pid=$!
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -0 "$pid" 2>/dev/null || fail "$kind $signal: the job ended before it was killed ($delay ms)"
+  delay=$((RANDOM * ref_ms * 4 / 5 / 32768 + 20))
+  until start_and_wait "$kind"; do
+    [ "$delay" -gt 20 ] || fail "$kind $signal: the job ends before it can be killed"
+    delay=$((delay / 3))
+  done
   local rows
   rows=$(wc -l < "$(runs_of "$kind")" 2>/dev/null || echo 0)
   kill -"$signal" "$pid"
