@@ -3,7 +3,6 @@
 // for the command line, and the processor level from QUINTREL_CPU).
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "control/args.h"
@@ -22,9 +21,11 @@ int main(int argc, char** argv) {
     std::fputs(err.c_str(), stderr);
     return status;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_directory(opt.dir, ec)) {
-    std::fputs(("quintrel: " + opt.dir + " is not a directory (quintrel --help tells more)\n").c_str(), stderr);
+  // The name as typed, its control bytes shown as ?, and why it cannot be
+  // the job's directory.
+  if (const std::string why = directory_problem(opt.dir); !why.empty()) {
+    const std::string said = why == "is not a directory" ? why : "cannot be entered: " + why;
+    std::fputs(("quintrel: " + shown(opt.dir) + " " + said + " (quintrel --help tells more)\n").c_str(), stderr);
     return kUsageStatus;
   }
   SystemPlatform platform(opt.dir);

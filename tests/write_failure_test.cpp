@@ -68,7 +68,8 @@ TEST(WriteFailure, FileSystemFillsMidJob) {
   const std::string full_report = roomy.file("ARfit.out");
 
   Job job;
-  if (::mount("tmpfs", job.dir.c_str(), "tmpfs", 0, "size=16k") != 0) {
+  // Room for the resume journal's block besides the outputs' first runs.
+  if (::mount("tmpfs", job.dir.c_str(), "tmpfs", 0, "size=24k") != 0) {
     GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
   }
   struct Unmount {

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::string_view kHelp =
     "Usage: quintrel [--jobs N] [--check | --part K/N | --merge] [DIR]\n"
+    "       quintrel [--jobs N] --resume [--part K/N] [DIR]\n"
     "       quintrel --help | --version\n"
     "\n"
     "  DIR            the job's directory: it holds quintrel.cnl and receives the\n"
@@ -22,6 +23,9 @@ constexpr std::string_view kHelp =
     "  --part K/N     run the K-th of N contiguous shares of the job's runs into\n"
     "                 DIR/parts/K-of-N/ (needs seed= in the control file)\n"
     "  --merge        check the parts of DIR/parts and write the job's outputs\n"
+    "  --resume       go on with the job (or with --part K/N the part) that an\n"
+    "                 interrupt or a kill ended, after its last complete run; the\n"
+    "                 outputs end as those of the job run without a break\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
@@ -85,7 +89,74 @@ bool part_of(std::string_view text, int& k, int& n) {
   return whole(text.substr(slash + 1), 1, kMaxParts, n) && whole(text.substr(0, slash), 1, n, k);
 }
 
+// The command line read so far.
+struct Reading {
+  Options& opt;
+  std::string& err;
+  bool mode_given = false;
+  bool dir_given = false;
+
+  int refuse(const std::string& why) {
+    err += "quintrel: " + why + " (quintrel --help tells more)\n";
+    return kUsageStatus;
+  }
+  bool set_mode(Options::Mode m) {
+    if (mode_given) return false;
+    mode_given = true;
+    opt.mode = m;
+    return true;
+  }
+};
+
+constexpr const char* kOneMode = "only one of --check, --part, --merge and --resume may be given";
+
+// Takes argv[i] (and its value, moving i past it); kRunProgram or the
+// status of a refusal.
+int take(Reading& r, int argc, const char* const* argv, int& i) {
+  const std::string_view a = argv[i];
+  Options& opt = r.opt;
+  if (a == "--jobs" || a == "-j") {
+    if (opt.jobs_given) return r.refuse("--jobs is given twice");
+    if (i + 1 >= argc || !whole(argv[i + 1], 0, kMaxJobs, opt.jobs))
+      return r.refuse(std::string(a) + " takes a number of worker threads from 0 to " + std::to_string(kMaxJobs));
+    opt.jobs_given = true;
+    ++i;
+  } else if (a == "--check" || a == "--merge") {
+    if (!r.set_mode(a == "--check" ? Options::Mode::kCheck : Options::Mode::kMerge)) return r.refuse(kOneMode);
+  } else if (a == "--part") {
+    if (opt.part != 0) return r.refuse("--part is given twice");
+    if (i + 1 >= argc || !part_of(argv[i + 1], opt.part, opt.parts))
+      return r.refuse("--part takes K/N with 1 <= K <= N <= " + std::to_string(kMaxParts));
+    ++i;
+  } else if (a == "--resume") {
+    if (opt.resume) return r.refuse("--resume is given twice");
+    opt.resume = true;
+  } else if (a.empty()) {
+    return r.refuse("an empty argument is neither an option nor a directory");
+  } else if (a[0] == '-') {
+    return r.refuse("unknown option " + shown(std::string(a).substr(0, 40)));
+  } else {
+    if (r.dir_given) return r.refuse("only one directory may be given");
+    r.dir_given = true;
+    opt.dir = std::string(a);
+  }
+  return kRunProgram;
+}
+
+// --part is a mode of its own, or the part that --resume continues.
+int settle(Reading& r) {
+  if (r.opt.part != 0 && !r.opt.resume && !r.set_mode(Options::Mode::kPart)) return r.refuse(kOneMode);
+  if (r.opt.resume && !r.set_mode(Options::Mode::kResume)) return r.refuse(kOneMode);
+  return kRunProgram;
+}
+
 }  // namespace
+
+std::string shown(std::string_view text) {
+  std::string s;
+  for (const char c : text) s += c >= ' ' && c <= '~' ? c : '?';
+  return s;
+}
 
 int args(int argc, const char* const* argv, Options& opt, std::string& out, std::string& err) {
   if (argc == 2) {
@@ -101,43 +172,10 @@ int args(int argc, const char* const* argv, Options& opt, std::string& out, std:
     }
   }
   opt = Options{};
-  bool mode_given = false, dir_given = false;
-  auto refuse = [&](const std::string& why) {
-    err += "quintrel: " + why + " (quintrel --help tells more)\n";
-    return kUsageStatus;
-  };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
-    auto set_mode = [&](Options::Mode m) {
-      if (mode_given) return false;
-      mode_given = true;
-      opt.mode = m;
-      return true;
-    };
-    if (a == "--jobs" || a == "-j") {
-      if (opt.jobs_given) return refuse("--jobs is given twice");
-      if (i + 1 >= argc || !whole(argv[i + 1], 0, kMaxJobs, opt.jobs))
-        return refuse(std::string(a) + " takes a number of workers from 0 to " + std::to_string(kMaxJobs));
-      opt.jobs_given = true;
-      ++i;
-    } else if (a == "--check") {
-      if (!set_mode(Options::Mode::kCheck)) return refuse("only one of --check, --part and --merge may be given");
-    } else if (a == "--merge") {
-      if (!set_mode(Options::Mode::kMerge)) return refuse("only one of --check, --part and --merge may be given");
-    } else if (a == "--part") {
-      if (!set_mode(Options::Mode::kPart)) return refuse("only one of --check, --part and --merge may be given");
-      if (i + 1 >= argc || !part_of(argv[i + 1], opt.part, opt.parts))
-        return refuse("--part takes K/N with 1 <= K <= N <= " + std::to_string(kMaxParts));
-      ++i;
-    } else if (a.empty() || a[0] == '-') {
-      return refuse("unknown option " + std::string(a).substr(0, 40));
-    } else {
-      if (dir_given) return refuse("only one directory may be given");
-      dir_given = true;
-      opt.dir = std::string(a);
-    }
-  }
-  return kRunProgram;
+  Reading r{opt, err};
+  for (int i = 1; i < argc; ++i)
+    if (int status = take(r, argc, argv, i); status != kRunProgram) return status;
+  return settle(r);
 }
 
 int cpu_setting(const char* value, std::string& err) {
@@ -145,9 +183,7 @@ int cpu_setting(const char* value, std::string& err) {
   const std::string_view name = value;
   const std::optional<CpuLevel> level = cpu_level_named(name);
   if (!level) {
-    std::string shown;
-    for (const char c : name) shown += c >= ' ' && c <= '~' ? c : '?';
-    err += std::string(kCpuVariable) + "=" + shown +
+    err += std::string(kCpuVariable) + "=" + shown(name) +
            " is not a processor level: baseline, x86-64-v2, x86-64-v3 or x86-64-v4\n";
     return kUsageStatus;
   }

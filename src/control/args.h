@@ -1,5 +1,6 @@
 // args: the command line and the environment.
 //   quintrel [--jobs N] [--check | --part K/N | --merge] [DIR]
+//   quintrel [--jobs N] --resume [--part K/N] [DIR]
 //   quintrel --help | --version
 // DIR is the job's directory: it holds quintrel.cnl and receives the
 // outputs (default the working directory). The environment variable
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Returned by args when the program is to run.
 inline constexpr int kRunProgram = -1;
@@ -18,10 +20,11 @@ inline constexpr int kMaxJobs = 1024;
 inline constexpr int kMaxParts = 100000;
 
 struct Options {
-  enum class Mode { kRun, kCheck, kPart, kMerge };
+  enum class Mode { kRun, kCheck, kPart, kMerge, kResume };
   Mode mode = Mode::kRun;
-  int jobs = 1;            // worker processes of --jobs; 0 every core the process may run on
+  int jobs = 1;            // worker threads of --jobs; 0 every core the process may run on
   bool jobs_given = false; // --jobs was on the command line
+  bool resume = false;      // --resume (with --part: the part goes on)
   int part = 0;            // --part K/N: K (1-based) …
   int parts = 0;           // … and N
   std::string dir = ".";   // the job's directory
@@ -58,3 +61,7 @@ inline constexpr const char* kCpuVariable = "QUINTREL_CPU";
 // Nothing changes when the value is refused. The caller exits with the
 // status before it opens any file.
 int cpu_setting(const char* value, std::string& err);
+
+// `text` with every byte that is not printable ASCII shown as ?, for
+// echoing what the user typed (a directory name, an option) to a terminal.
+std::string shown(std::string_view text);

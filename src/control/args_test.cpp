@@ -70,6 +70,8 @@ TEST(Args, OptionsInAnyOrderWithOneDirectory) {
       {"--part K/N", {"quintrel", "--part", "3/7", "d"}, M::kPart, 1, 3, 7, "d"},
       {"--part N/N", {"quintrel", "--part", "7/7"}, M::kPart, 1, 7, 7, "."},
       {"--merge", {"quintrel", "--merge", "d"}, M::kMerge, 1, 0, 0, "d"},
+      {"--resume", {"quintrel", "--resume", "-j", "2"}, M::kResume, 2, 0, 0, "."},
+      {"--resume of a part", {"quintrel", "--part", "2/3", "--resume", "d"}, M::kResume, 1, 2, 3, "d"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -91,7 +93,11 @@ TEST(Args, MalformedArgumentsAreRefusedWithStatusTwo) {
   } cases[] = {
       {"a single-dash form", {"quintrel", "-h"}, "unknown option -h"},
       {"a prefix of --help", {"quintrel", "--he"}, "unknown option --he"},
-      {"an empty argument", {"quintrel", ""}, "unknown option "},
+      {"an empty argument", {"quintrel", ""}, "an empty argument is neither an option nor a directory"},
+      {"control bytes in an option", {"quintrel", "--x\x1b[31m"}, "unknown option --x?[31m"},
+      {"--resume twice", {"quintrel", "--resume", "--resume"}, "--resume is given twice"},
+      {"--resume with --merge", {"quintrel", "--resume", "--merge"}, "only one of --check, --part, --merge and --resume"},
+      {"--part twice", {"quintrel", "--part", "1/2", "--part", "2/2"}, "--part is given twice"},
       {"--help with another word", {"quintrel", "--help", "x"}, "unknown option --help"},
       {"--version twice", {"quintrel", "--version", "--version"}, "unknown option --version"},
       {"two directories", {"quintrel", "a", "b"}, "only one directory"},

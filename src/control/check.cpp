@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "control/conditions.h"
 #include "control/loop.h"
 #include "control/plan.h"
 #include "control/program.h"
@@ -48,6 +49,9 @@ void check_runs(Io& io, Unit& out, Reach& reach) {
     skip_runs(io, block, left, reach.run + 1);
     run += left + 1;
   }
+  // Refused before any run, as the job refuses it.
+  reach.run = 0;
+  condition_limit(io, pb, reach.conditions);
   out.free().a("Checked quintrel.cnl:").i(static_cast<long long>(pb.nruns)).a(" runs in").i(reach.conditions).a(
       " conditions");
 }

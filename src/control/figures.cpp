@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "study/measures.h"
+#include "units/stop.h"
 
 namespace {
 
@@ -18,7 +19,47 @@ bool write_page(Io& io, const std::string& text, int& status) {
   return false;
 }
 
+// Removes `name` (a link is removed, never what it points to); a name that
+// cannot be removed stops the job with the system's reason.
+void remove_or_stop(Io& io, const std::string& name) {
+  if (int rc = io.plat.remove(name); rc != 0)
+    stop({&io.u6}, {FreeLine().a("**** Error on removing " + name + ": ").a(io.plat.reason(rc))});
+}
+
+// True for the files a job writes in Plots/.
+bool plot_file(const std::string& name) {
+  for (const char* tail : {".gp", ".dat", ".svg"}) {
+    const std::string t = tail;
+    if (name.size() > t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0) return true;
+  }
+  return false;
+}
+
+// Removes each plot's SVG before gnuplot runs, so that gnuplot makes a new
+// file (never writes through a link or an earlier file of that name) and
+// an earlier drawing is never taken for this one's. False, with the
+// refusal reported, when one cannot be removed.
+bool clear_svgs(Io& io, const std::vector<Plot>& plots, int& status) {
+  for (const Plot& p : plots) {
+    const std::string name = "Plots/" + p.name + ".svg";
+    if (int rc = io.plat.remove(name); rc != 0) {
+      io.u0.line("**** Error on writing " + name + ": " + io.plat.reason(rc));
+      status = 1;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+void figures_clear(Io& io, const Figures& f) {
+  if (!f.plots) return;
+  // An earlier page shows the earlier plots: it goes with them.
+  remove_or_stop(io, "Report.html");
+  for (const std::string& name : io.plat.list_dir("Plots"))
+    if (plot_file(name)) remove_or_stop(io, "Plots/" + name);
+}
 
 void figures_add(Figures& f, const Summary& sum, const RunRecord& r) {
   if (!f.plots) return;
@@ -41,11 +82,14 @@ void figures_write(Io& io, Figures& f, const Summary& sum, int& status) {
   }
   Drawing d;
   std::string failed;
+  if (!clear_svgs(io, plots, status)) return;
   if (int rc = draw_plots(io.plat, plots, d, failed); rc != 0) {
     io.u0.line("**** Error on writing " + failed + ": " + io.plat.reason(rc));
     status = 1;
     return;
   }
+  // An interrupt while gnuplot drew: no page, and the driver reports it.
+  if (io.plat.interrupted() != 0) return;
   const std::string line = not_drawn_line(plots, d);
   if (!line.empty()) io.u0.line(line);
   if (!f.html) return;

@@ -20,12 +20,22 @@ struct Figures {
   RunRecord last;            // the one-run job's record
 };
 
+// When a job that asks for plots (or html) starts, before any run: removes
+// an earlier job's Report.html and the scripts, data and drawings in Plots/
+// (NAME.gp, NAME.dat, NAME.svg; other files stay), so that none stands
+// beside this job's outputs whatever ends it. A name that cannot be removed stops the job:
+//   " **** Error on removing Report.html: <reason>"
+void figures_clear(Io& io, const Figures& f);
+
 // After a finished run (added to sum when the job is a study).
 void figures_add(Figures& f, const Summary& sum, const RunRecord& r);
 
 // Writes Plots/ and Report.html as the job asked, the study's from sum.
-// Where gnuplot drew not every plot, one line on standard error says so and
-// the status stays as it is; a file that cannot be written is reported
-// there ("**** Error on writing Plots/NAME.gp: <reason>") and makes the
-// status 1.
+// Each Plots/NAME.svg is removed before gnuplot runs, so gnuplot writes a
+// new file. Where gnuplot drew not every plot, one line on standard error
+// says so and the status stays as it is; a file that cannot be written is
+// reported there ("**** Error on writing Plots/NAME.gp: <reason>") and
+// makes the status 1. An interrupt while gnuplot draws ends the drawing
+// (its process group is killed) and writes no page: the caller sees
+// io.plat.interrupted().
 void figures_write(Io& io, Figures& f, const Summary& sum, int& status);

@@ -35,6 +35,8 @@ bool banners(const ProgramBlock& pb) { return pb.nruns > 1 || pb.first_given; }
 bool interrupted(Io& io, Study& study, int run) {
   const int sig = io.plat.interrupted();
   if (sig == 0) return false;
+  // The journal has every run up to here before the interrupt's record.
+  journal_flush(io, study.journal);
   interrupt_record(io, run);
   study.signal = sig;
   study.interrupted_after = run;
@@ -134,17 +136,40 @@ void worker(Shared& sh, Io& job_io, const ProgramBlock& pb, const JobSettings& j
   }
 }
 
-// Writes a worker's run as the serial job would have written it; a run
-// that stopped the job throws as it would have.
-void write_slot(Io& io, const ProgramBlock& pb, Study& study, Slot& s) {
-  study.current = s.run;
+// The in-order writer, shared by the serial and the parallel loop: every
+// run's records reach the files between begin and end, in run order.
+struct InOrder {
+  Io& io;
+  const ProgramBlock& pb;
+  Study& study;
+  int first;  // the loop's first run, for the progress count
+
+  // The run's banner: the run is in progress from here.
+  void begin(int run) {
+    study.current = run;
+    if (banners(pb)) banner(io.u3, run);
+  }
+  // The finished run written out and counted, the progress redrawn; true
+  // when an interrupt ends the job after it.
+  bool end(const RunRecord& rec) {
+    const int run = study.current;
+    record_run(io, pb, study, rec);
+    journal_run(io, study.journal, rec, run);
+    progress_tick(io.plat, study.progress, run - first + 1);
+    return interrupted(io, study, run);
+  }
+};
+
+// Puts what a worker's run wrote into the job's units; a run that stopped
+// the job throws as it would have in this thread.
+void put_slot(Io& io, Slot& s) {
   // A stop's message reaches even a brief job's report.
   if (s.end == Slot::End::kStop) io.u3.mute(false);
   io.u3.put(s.report);
   io.u7.put(s.log);
   io.u6.put(s.console);
   switch (s.end) {
-    case Slot::End::kDone: break;
+    case Slot::End::kDone: return;
     case Slot::End::kStop: {
       Stop st;
       st.on_console = s.on_console;
@@ -153,17 +178,38 @@ void write_slot(Io& io, const ProgramBlock& pb, Study& study, Slot& s) {
     case Slot::End::kNoMemory: throw std::bad_alloc();
     case Slot::End::kFailed: throw std::runtime_error(s.what);
   }
-  record_run(io, pb, study, s.rec);
+}
+
+// Writes a finished chunk in run order; true when an interrupt ends the
+// job after one of its runs.
+bool write_chunk(InOrder& w, Chunk& c) {
+  for (Slot& s : c.slots) {
+    w.begin(s.run);
+    put_slot(w.io, s);
+    if (w.end(s.rec)) return true;
+  }
+  return false;
 }
 
 // The plan read ahead of the runs: its own units keep any message of a
-// failure until every run before it is written.
+// failure until every run before it is written. It reads the control file
+// from where the job's reading stands and hands it back when done.
 struct Planner {
-  explicit Planner(Io& job) : io(job.plat) {
+  Planner(Io& job, bool brief) : io(job.plat), job_io(job) {
     io.u3.attach(report, "ARfit.out", false);
     io.u6.attach(console, "standard output", true);
+    io.u3.mute(brief);
+    io.cnl = std::move(job.cnl);
+    io.cnl_place = job.cnl_place;
   }
+  ~Planner() {
+    job_io.cnl = std::move(io.cnl);
+    job_io.cnl_place = io.cnl_place;
+  }
+  Planner(const Planner&) = delete;
+  Planner& operator=(const Planner&) = delete;
   Io io;
+  Io& job_io;
   MemorySink report, console;
   RunBlock block;
   int failed_at = 0;          // the run whose settings could not be read, 0 for none
@@ -195,19 +241,51 @@ bool plan_chunk(Planner& pl, Chunk& c, int& next, int last) {
   return !c.slots.empty();
 }
 
-// The parallel loop: this thread reads the plan and writes the results in
-// run order; the workers make the runs.
-void run_parallel(Io& io, const ProgramBlock& pb, int first, int last, int workers, Study& study) {
-  const JobSettings job = job_settings(pb);
-  Planner pl(io);
-  pl.io.u3.mute(pb.brief);
-  pl.io.cnl = std::move(io.cnl);
-  pl.io.cnl_place = io.cnl_place;
-  skip_runs(pl.io, pl.block, first - 1, 1);
+// The plan's failure, written where the serial job would have met it.
+[[noreturn]] void plan_failure(InOrder& w, Planner& pl) {
+  w.begin(pl.failed_at);
+  w.io.u3.mute(false);
+  pl.io.u3.flush();
+  w.io.u3.put(pl.report.take());
+  w.io.u6.put(pl.console.take());
+  Stop st;
+  st.on_console = pl.on_console;
+  throw st;
+}
+
+// The worker threads and the chunks under way, in run order.
+struct Pool {
   Shared sh;
   std::vector<std::thread> threads;
-  std::deque<std::unique_ptr<Chunk>> pending;   // in run order
-  auto finish = [&] {
+  std::deque<std::unique_ptr<Chunk>> pending;
+
+  void start(int workers, Io& io, const ProgramBlock& pb, const JobSettings& job) {
+    for (int k = 0; k < workers; ++k)
+      threads.emplace_back(worker, std::ref(sh), std::ref(io), std::cref(pb), std::cref(job));
+  }
+  // Queues chunks of the plan until `window` are under way.
+  void feed(Planner& pl, int& next, int last, std::size_t window) {
+    while (pending.size() < window) {
+      auto c = std::make_unique<Chunk>();
+      if (!plan_chunk(pl, *c, next, last)) return;
+      Chunk* raw = c.get();
+      pending.push_back(std::move(c));
+      {
+        std::lock_guard<std::mutex> lock(sh.m);
+        sh.queue.push_back(raw);
+      }
+      sh.work.notify_one();
+    }
+  }
+  // The oldest chunk, once its runs are made.
+  Chunk& head() {
+    Chunk& c = *pending.front();
+    std::unique_lock<std::mutex> lock(sh.m);
+    sh.finished.wait(lock, [&] { return c.done; });
+    return c;
+  }
+  // Starts no more runs and waits for the workers to leave.
+  void join() {
     {
       std::lock_guard<std::mutex> lock(sh.m);
       sh.closing = true;
@@ -216,62 +294,46 @@ void run_parallel(Io& io, const ProgramBlock& pb, int first, int last, int worke
     sh.work.notify_all();
     for (std::thread& t : threads) t.join();
     threads.clear();
-    io.cnl = std::move(pl.io.cnl);
-    io.cnl_place = pl.io.cnl_place;
-  };
-  for (int k = 0; k < workers; ++k)
-    threads.emplace_back(worker, std::ref(sh), std::ref(io), std::cref(pb), std::cref(job));
-  try {
-    int next = first;
-    const size_t window = static_cast<size_t>(workers) * kChunksPerWorker;
-    for (;;) {
-      while (pending.size() < window) {
-        auto c = std::make_unique<Chunk>();
-        if (!plan_chunk(pl, *c, next, last)) break;
-        Chunk* raw = c.get();
-        pending.push_back(std::move(c));
-        {
-          std::lock_guard<std::mutex> lock(sh.m);
-          sh.queue.push_back(raw);
-        }
-        sh.work.notify_one();
-      }
-      if (pending.empty()) break;
-      Chunk& head = *pending.front();
-      {
-        std::unique_lock<std::mutex> lock(sh.m);
-        sh.finished.wait(lock, [&] { return head.done; });
-      }
-      bool stop_here = false;
-      for (Slot& s : head.slots) {
-        if (banners(pb)) banner(io.u3, s.run);
-        write_slot(io, pb, study, s);
-        progress_tick(io.plat, study.progress, s.run - first + 1);
-        if ((stop_here = interrupted(io, study, s.run))) break;
-      }
-      pending.pop_front();
-      if (stop_here) {
-        pl.failed_at = 0;
-        break;
-      }
-    }
-    if (pl.failed_at != 0) {
-      // The plan's failure, where the serial job would have met it.
-      study.current = pl.failed_at;
-      if (banners(pb)) banner(io.u3, pl.failed_at);
-      io.u3.mute(false);
-      pl.io.u3.flush();
-      io.u3.put(pl.report.take());
-      io.u6.put(pl.console.take());
-      Stop st;
-      st.on_console = pl.on_console;
-      throw st;
-    }
-  } catch (...) {
-    finish();
-    throw;
   }
-  finish();
+  ~Pool() { join(); }
+};
+
+// The parallel loop: this thread reads the plan and writes the results in
+// run order; the workers make the runs.
+void run_parallel(InOrder& w, int last, int workers) {
+  const JobSettings job = job_settings(w.pb);
+  Planner pl(w.io, w.pb.brief);
+  skip_runs(pl.io, pl.block, w.first - 1, 1);
+  Pool pool;
+  pool.start(workers, w.io, w.pb, job);
+  int next = w.first;
+  const std::size_t window = static_cast<std::size_t>(workers) * kChunksPerWorker;
+  for (;;) {
+    pool.feed(pl, next, last, window);
+    if (pool.pending.empty()) break;
+    if (write_chunk(w, pool.head())) return;  // interrupted: the plan's failure, if any, is not reached
+    pool.pending.pop_front();
+  }
+  if (pl.failed_at != 0) {
+    pool.join();
+    plan_failure(w, pl);
+  }
+}
+
+// The serial loop: each run is made and written here.
+void run_serial(InOrder& w, int last) {
+  RunBlock block;
+  Work work;
+  const JobSettings job = job_settings(w.pb);
+  const bool one_run_plots = w.study.fig.plots && w.pb.nruns == 1;
+  skip_runs(w.io, block, w.first - 1, 1);
+  for (int run = w.first; run <= last; ++run) {
+    w.begin(run);
+    const int condition = next_run(w.io, block, run);
+    RunRecord rec;
+    loop(w.io, job, run, condition, block.condition, work, rec, one_run_plots ? &w.study.fig.run : nullptr);
+    if (w.end(rec)) return;
+  }
 }
 
 }  // namespace
@@ -316,24 +378,11 @@ void run_loop(Io& io, const ProgramBlock& pb, int first, int last, int workers, 
   progress_start(io.plat, study.progress, last - first + 1);
   study.running = true;
   io.u3.mute(pb.brief);
+  InOrder w{io, pb, study, first};
   if (workers > 1 && last > first) {
-    run_parallel(io, pb, first, last, workers, study);
+    run_parallel(w, last, workers);
   } else {
-    RunBlock block;
-    Work work;
-    const JobSettings job = job_settings(pb);
-    skip_runs(io, block, first - 1, 1);
-    for (int run = first; run <= last; ++run) {
-      study.current = run;
-      if (banners(pb)) banner(io.u3, run);
-      const int condition = next_run(io, block, run);
-      RunRecord rec;
-      loop(io, job, run, condition, block.condition, work, rec,
-           study.fig.plots && pb.nruns == 1 ? &study.fig.run : nullptr);
-      record_run(io, pb, study, rec);
-      progress_tick(io.plat, study.progress, run - first + 1);
-      if (interrupted(io, study, run)) break;
-    }
+    run_serial(w, last);
   }
   io.u3.mute(false);
   study.current = 0;

@@ -12,14 +12,13 @@ namespace {
 // given back as a seed setting of at most kSeedDigits digits.
 constexpr std::uint64_t kSeedModulus = 1000000000000000000ULL;
 
-// What the plots and the page state about the job.
+}  // namespace
+
 void start_figures(Study& study, const ProgramBlock& pb, std::uint64_t seed) {
   study.fig.plots = pb.plots;
   study.fig.html = pb.html;
   study.fig.job = PageJob{pb.nruns, pb.pthresh, seed, pb.first};
 }
-
-}  // namespace
 
 void open_control(Io& io) {
   if (!io.plat.exists("quintrel.cnl"))
@@ -49,14 +48,8 @@ void open_job_files(Io& io, const ProgramBlock& pb) {
 }
 
 void choose_seed(Io& io, const ProgramBlock& pb) {
-  if (pb.seed_status == 0) {
-    io.seed = pb.seed;
-  } else if (pb.seed_status == 1) {
-    io.seed = io.plat.clock_seed() % kSeedModulus;
-  } else {
-    stop({&io.u3, &io.u6},
-         {FreeLine().a("The value of seed= must be a non-negative integer of up to 18 digits followed by a blank")});
-  }
+  // A malformed seed= was refused with the program block.
+  io.seed = pb.seed_status == 0 ? pb.seed : io.plat.clock_seed() % kSeedModulus;
   if (pb.nruns >= 1) io.u6.free().a("Random seed =").i(static_cast<long long>(io.seed));
 }
 
@@ -67,6 +60,7 @@ void start_job(Io& io, Study& study, const ProgramBlock& pb) {
   choose_seed(io, pb);
   study.job.seed = io.seed;
   start_figures(study, pb, io.seed);
+  figures_clear(io, study.fig);
 }
 
 void needs_seed(Io& io) {

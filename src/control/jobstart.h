@@ -17,13 +17,17 @@ void open_control(Io& io);
 // it), and writes the CSV headers.
 void open_job_files(Io& io, const ProgramBlock& pb);
 
+// What the plots and the page state about the job (its seed `seed`).
+void start_figures(Study& study, const ProgramBlock& pb, std::uint64_t seed);
+
 // The job's seed into io.seed: the setting, or the clock's when there is
-// none; a malformed setting stops. Shows " Random seed = N" for a job with
+// none (a malformed setting stopped the reading of the program block). Shows " Random seed = N" for a job with
 // runs.
 void choose_seed(Io& io, const ProgramBlock& pb);
 
 // The job's outputs created (open_job_files), its seed chosen and shown,
-// and what the summary and the plots state about it.
+// what the summary and the plots state about it, and an earlier job's page
+// and plots removed (figures_clear).
 void start_job(Io& io, Study& study, const ProgramBlock& pb);
 
 // A split job's parts must share one seed: stops when the program block

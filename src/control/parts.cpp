@@ -12,6 +12,7 @@
 #include "control/joblock.h"
 #include "control/jobstart.h"
 #include "control/plan.h"
+#include "control/resume.h"
 #include "control/runspec.h"
 #include "units/line_source.h"
 #include "units/memory_sink.h"
@@ -253,8 +254,15 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
   part.csv = true;
   part.summary = false;  // the merge summarises the whole job
   ps.files = part_files(part);
-  open_part_files(io, part);
-  if (hi > lo) run_loop(io, part, static_cast<int>(pb.first + lo), static_cast<int>(pb.first + hi - 1), threads, study);
+  int first = static_cast<int>(pb.first + lo);
+  if (opt.resume) {
+    choose_seed(io, part);
+    first = resume_job(io, study, part);
+  } else {
+    open_part_files(io, part);
+    journal_start(io, study.journal, part, io.seed, first - 1);
+  }
+  if (hi > lo) run_loop(io, part, first, static_cast<int>(pb.first + hi - 1), threads, study);
   ps.m.status = "finished";
 }
 

@@ -101,8 +101,10 @@ struct PartState {
 // The part program (quintrel --part K/N): makes the part's directory
 // parts/K-of-N/ and locks it, writes its manifest ("incomplete"), and runs
 // its share of the runs with `threads` threads into the part's files. The
-// job needs seed=. On a normal end ps.m.status is "finished"; the driver
-// writes the manifest last (part_end).
+// job needs seed=. With opt.resume (quintrel --resume --part K/N) the part
+// goes on after its last complete run instead (resume.h). On a normal end
+// ps.m.status is "finished"; the driver writes the manifest last
+// (part_end).
 void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int threads);
 
 // A stop of an active part inside a run: its manifest will say "stopped in

@@ -101,6 +101,11 @@ ProgramBlock read_program_block(Io& io) {
   if (pb.brief && !pb.csv && !pb.summary)
     stop({&io.u3, &io.u6}, {FreeLine().a("The word brief needs csv or summary in the program block: "
                                          "without them the results of the runs would be lost")});
+  // Refused here, as the program block is read, so that --check and the
+  // parts refuse what the job refuses, before any output is made.
+  if (pb.seed_status != 0 && pb.seed_status != 1)
+    stop({&io.u3, &io.u6},
+         {FreeLine().a("The value of seed= must be a non-negative integer of up to 18 digits followed by a blank")});
   return pb;
 }
 

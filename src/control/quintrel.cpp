@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "control/conditions.h"
+#include "control/figures.h"
 #include "control/head.h"
 #include "control/joblock.h"
 #include "control/jobrun.h"
@@ -15,6 +17,7 @@
 #include "control/merge.h"
 #include "control/parts.h"
 #include "control/program.h"
+#include "control/resume.h"
 #include "control/scale.h"
 #include "control/version.h"
 #include "study/summary.h"
@@ -34,8 +37,34 @@ void program(Io& io, Study& study, int threads) {
   open_control_and_report(io);
   const float start = static_cast<float>(io.plat.cpu_seconds());
   const ProgramBlock pb = read_program_block(io);
+  if (tallied(pb)) condition_limit(io, pb, count_conditions(io.plat, pb));
   start_job(io, study, pb);
+  journal_start(io, study.journal, pb, io.seed, pb.first - 1);
   run_loop(io, pb, pb.first, pb.last(), threads, study);
+  float elapsed = 0;
+  head(io, kVersionMonth, kVersionDay, kVersionYear, start, elapsed, io.u3);
+}
+
+// quintrel --resume: the job of the directory goes on after its last
+// complete run (see resume.h).
+void resume_program(Io& io, Study& study, int threads) {
+  open_control(io);
+  lock_job_directory(io);
+  const float start = static_cast<float>(io.plat.cpu_seconds());
+  const ProgramBlock pb = read_program_block(io);
+  if (tallied(pb)) condition_limit(io, pb, count_conditions(io.plat, pb));
+  study.summary = pb.summary;
+  study.job.nruns = pb.nruns;
+  start_figures(study, pb, 0);
+  const int next = resume_job(io, study, pb);
+  study.job.seed = study.fig.job.seed = io.seed;
+  figures_clear(io, study.fig);
+  if (pb.summary) {
+    open_or_stop(io, io.u10, "Summary.out", "**** Error on opening Summary.out file ");
+    open_or_stop(io, io.u11, "Summary.csv", "**** Error on opening Summary.csv file ");
+  }
+  io.u6.free().a("Random seed =").i(static_cast<long long>(io.seed));
+  run_loop(io, pb, next, pb.last(), threads, study);
   float elapsed = 0;
   head(io, kVersionMonth, kVersionDay, kVersionYear, start, elapsed, io.u3);
 }
@@ -97,6 +126,13 @@ int run_mode(Io& io, Study& study, PartState& part, MergeState& merge, const Opt
     switch (opt.mode) {
       case Options::Mode::kPart: part_program(io, study, part, opt, threads); break;
       case Options::Mode::kMerge: merge_program(io, study, merge); break;
+      case Options::Mode::kResume:
+        if (opt.part != 0) {
+          part_program(io, study, part, opt, threads);
+        } else {
+          resume_program(io, study, threads);
+        }
+        break;
       default: program(io, study, threads); break;
     }
   } catch (const Stop& s) {
@@ -130,8 +166,16 @@ int quintrel(Platform& plat, const Options& opt) {
   if (status == 0 && study.signal != 0) status = 128 + study.signal;
   finish_summary(io, study, status == 1);
   if (status == 0) finish_figures(io, study, status);
+  // An interrupt while gnuplot drew ended the drawing.
+  if (status == 0 && study.fig.plots && plat.interrupted() != 0) {
+    io.u0.free().a("Interrupted");
+    status = 128 + plat.interrupted();
+  }
   const bool closed = close_all(io);
   if (!closed) status = 1;
+  // An interrupted job keeps what --resume needs; any other end has no use
+  // for it.
+  journal_end(io, study.journal, study.signal != 0);
   // A part tells its end last, once its files are whole; a merge puts its
   // outputs in place only then.
   part_end(io, part, status);

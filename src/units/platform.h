@@ -3,6 +3,7 @@
 // clock, a fixed seed and its own working directory.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -81,6 +82,16 @@ class Platform {
     status = kNotRegularFile;
     return nullptr;
   }
+  // Opens an existing output again to go on writing it after its first
+  // `size` bytes (what follows them is cut): the same refusals as create,
+  // and EINVAL for a file shorter than `size`.
+  virtual std::unique_ptr<Sink> append(std::string_view /*name*/, std::uint64_t /*size*/, int& status) {
+    status = ENOTSUP;
+    return nullptr;
+  }
+  // Removes the name (a file or a link, never what a link points to);
+  // returns 0, also when there was nothing of that name, or an error number.
+  virtual int remove(std::string_view /*name*/) { return ENOTSUP; }
   // The names in directory `name` (none when it cannot be read).
   virtual std::vector<std::string> list_dir(std::string_view /*name*/) { return {}; }
   // Processors the process may run on (at least 1).
@@ -107,7 +118,8 @@ class Platform {
   // Reads the whole file `name` into text, at most `limit` bytes; returns 0,
   // an error number, or EFBIG for a longer file (text is then empty).
   // open_read serves the control file line by line; this serves files the
-  // program's own helpers wrote (a drawn plot).
+  // program's own helpers wrote (a drawn plot), and refuses, as create does,
+  // the control file and an output under another name.
   virtual int read_all(std::string_view name, std::size_t limit, std::string& text);
 
   // Outside programs.
@@ -124,14 +136,19 @@ class Platform {
   virtual int run_program(const std::vector<std::string>& argv, double seconds, std::string& error);
 
   // Takes the advisory lock of the file `name` (created when missing, never
-  // truncated) without waiting; the lock is held while the returned object
-  // lives. On failure returns null with status kLockedByOtherJob when
-  // another holder has it, an error number otherwise.
+  // truncated) and of the directory that holds it, without waiting; the
+  // lock is held while the returned object lives. The directory's lock keeps
+  // a second job out even when the file was removed meanwhile. On failure
+  // returns null with status kLockedByOtherJob when another holder has
+  // either, an error number otherwise.
   virtual std::unique_ptr<Lock> lock(std::string_view name, int& status) = 0;
 
   // Interrupts (SIGINT, SIGTERM). From catch_interrupts() on, the first one
-  // only sets what interrupted() returns; a second one ends the process at
-  // once, as if it had not been caught.
+  // only sets what interrupted() returns, and ends the wait of run_program
+  // (the program's process group is killed; it returns −1 with
+  // "<argv[0]>: interrupted"); a second one kills the process group of a
+  // program still running and ends the process at once, as if it had not
+  // been caught.
   virtual void catch_interrupts() = 0;
   // The number of the first interrupting signal caught, 0 while there is none.
   virtual int interrupted() = 0;

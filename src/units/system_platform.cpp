@@ -74,26 +74,44 @@ std::pair<std::uint64_t, std::uint64_t> file_id(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-// Holds the lock file open; closing it releases the lock.
+// Holds the lock file and its directory open; closing them releases the
+// locks.
 class FileLock : public Lock {
  public:
-  explicit FileLock(int fd) : fd_(fd) {}
-  ~FileLock() override { ::close(fd_); }
+  FileLock(int fd, int dir_fd) : fd_(fd), dir_fd_(dir_fd) {}
+  ~FileLock() override {
+    ::close(fd_);
+    ::close(dir_fd_);
+  }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
-  int fd_;
+  int fd_, dir_fd_;
 };
+
+// flock without waiting: 0, kLockedByOtherJob, or an error number. A file
+// system without locks (ENOLCK on some network file systems) cannot keep two
+// jobs apart; the job runs as it did before locks.
+int try_flock(int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  const int e = errno;
+  if (e == ENOLCK || e == EOPNOTSUPP) return 0;
+  return e == EWOULDBLOCK ? kLockedByOtherJob : e;
+}
 
 // The first interrupting signal caught (0: none yet).
 volatile std::sig_atomic_t caught_signal = 0;
+// The process group of the outside program running now (0: none), killed
+// when a second signal ends the process.
+volatile std::sig_atomic_t child_group = 0;
 
 // The first signal is only noted; a second one takes the signal's default
 // action (the end of the process) at once. The signal is blocked while its
 // handler runs, so the raised one is delivered when the handler returns.
 void on_interrupt(int sig) {
   if (caught_signal != 0) {
+    if (child_group > 0) ::kill(-static_cast<pid_t>(child_group), SIGKILL);
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
@@ -114,17 +132,21 @@ int remaining_ms(std::chrono::steady_clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(std::min<long long>(left.count(), 1 << 30)) : 0;
 }
 
-// Reads the child's standard error from fd until its end or the deadline,
-// keeping the first kErrorKept bytes. False when the deadline came first.
+// Longest wait of a child between two looks at the interrupt flag.
+constexpr int kInterruptLookMs = 50;
+
+// Reads the child's standard error from fd until its end, the deadline or
+// an interrupt, keeping the first kErrorKept bytes. False when the deadline
+// or an interrupt came first.
 bool read_error(int fd, std::chrono::steady_clock::time_point deadline, std::string& kept) {
   char buf[4096];
   for (;;) {
     const int ms = remaining_ms(deadline);
-    if (ms == 0) return false;
+    if (ms == 0 || caught_signal != 0) return false;
     pollfd p{fd, POLLIN, 0};
-    const int k = ::poll(&p, 1, ms);
+    const int k = ::poll(&p, 1, std::min(ms, kInterruptLookMs));
     if (k < 0 && errno == EINTR) continue;
-    if (k == 0) return false;
+    if (k == 0) continue;
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return true;
@@ -132,13 +154,13 @@ bool read_error(int fd, std::chrono::steady_clock::time_point deadline, std::str
   }
 }
 
-// Waits for the child until the deadline; kills its process group then.
-// False when it had to be killed.
+// Waits for the child until the deadline or an interrupt; kills its
+// process group then. False when it had to be killed.
 bool reap(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatus) {
   for (;;) {
     const pid_t r = ::waitpid(pid, &wstatus, WNOHANG);
     if (r == pid || (r < 0 && errno != EINTR)) return true;
-    if (remaining_ms(deadline) == 0) {
+    if (remaining_ms(deadline) == 0 || caught_signal != 0) {
       ::kill(-pid, SIGKILL);
       while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
       }
@@ -146,6 +168,28 @@ bool reap(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wstatu
     }
     std::this_thread::sleep_for(kExitPoll);
   }
+}
+
+// What run_program returns for a child that `ended` (or was killed) with
+// wstatus, and its error text.
+int program_status(const std::string& name, bool ended, int wstatus, double seconds, std::string& kept,
+                   std::string& error) {
+  if (!ended && caught_signal != 0) {
+    error = name + ": interrupted";
+    return -1;
+  }
+  if (!ended) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", seconds);
+    error = name + ": killed after " + limit + " s";
+    return -1;
+  }
+  if (WIFSIGNALED(wstatus)) {
+    error = name + ": ended by signal " + std::to_string(WTERMSIG(wstatus));
+    return -1;
+  }
+  error = std::move(kept);
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
 }
 
 // Spawns argv with standard input and output on /dev/null, standard error
@@ -183,9 +227,11 @@ SystemPlatform::SystemPlatform(std::filesystem::path dir) : dir_(std::move(dir))
 SystemPlatform::~SystemPlatform() = default;
 
 bool SystemPlatform::exists(std::string_view name) {
-  // lstat: a name that is there but cannot be followed or opened exists.
+  // lstat: a name that is there but cannot be followed or opened exists;
+  // so does one that the directory does not let us look at (EACCES): its
+  // open then says why.
   struct stat st {};
-  return ::lstat((dir_ / std::string(name)).c_str(), &st) == 0;
+  return ::lstat((dir_ / std::string(name)).c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 std::unique_ptr<Source> SystemPlatform::open_read(std::string_view name, int& status) {
@@ -224,29 +270,22 @@ std::unique_ptr<Sink> SystemPlatform::create(std::string_view name, int& status)
     return nullptr;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    status = error_status();
-    ::close(fd);
-    return nullptr;
-  }
-  const auto id = file_id(st);
-  if (std::find(read_files_.begin(), read_files_.end(), id) != read_files_.end()) {
-    status = kIsControlFile;
-    ::close(fd);
-    return nullptr;
-  }
+  status = ::fstat(fd, &st) != 0 ? error_status() : refusal(name, file_id(st));
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (status == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) status = error_status();
+  return status == 0 ? output_sink(name, fd, file_id(st), status) : (::close(fd), nullptr);
+}
+
+int SystemPlatform::refusal(std::string_view name, FileId id) {
+  if (std::find(read_files_.begin(), read_files_.end(), id) != read_files_.end()) return kIsControlFile;
   if (const std::string* other = other_output(name, id)) {
     same_as_ = *other;
-    status = kIsOtherOutput;
-    ::close(fd);
-    return nullptr;
+    return kIsOtherOutput;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
-    status = error_status();
-    ::close(fd);
-    return nullptr;
-  }
+  return 0;
+}
+
+std::unique_ptr<Sink> SystemPlatform::output_sink(std::string_view name, int fd, FileId id, int& status) {
   std::FILE* f = ::fdopen(fd, "wb");
   if (!f) {
     status = error_status();
@@ -288,23 +327,20 @@ std::string SystemPlatform::reason(int status) {
 }
 
 std::unique_ptr<Lock> SystemPlatform::lock(std::string_view name, int& status) {
-  int fd = ::open((dir_ / std::string(name)).c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
+  const std::filesystem::path file = dir_ / std::string(name);
+  const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
+  int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
     status = error_status();
     return nullptr;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int e = errno;
-    // A file system without locks (ENOLCK on some network file systems)
-    // cannot keep two jobs apart; the job runs as it did before locks.
-    if (e != ENOLCK && e != EOPNOTSUPP) {
-      ::close(fd);
-      status = e == EWOULDBLOCK ? kLockedByOtherJob : e;
-      return nullptr;
-    }
-  }
-  status = 0;
-  return std::make_unique<FileLock>(fd);
+  int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  status = fd < 0 ? error_status() : try_flock(dir_fd);
+  if (status == 0) status = try_flock(fd);
+  if (status == 0) return std::make_unique<FileLock>(fd, dir_fd);
+  if (fd >= 0) ::close(fd);
+  ::close(dir_fd);
+  return nullptr;
 }
 
 void SystemPlatform::catch_interrupts() {
@@ -460,6 +496,10 @@ int SystemPlatform::read_all(std::string_view name, std::size_t limit, std::stri
     status = error_status();
   } else if (!S_ISREG(st.st_mode)) {
     status = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+  } else if (int refused = refusal(name, file_id(st)); refused != 0) {
+    // What a helper wrote must be a file of its own, not the control file
+    // or another output reached through a link.
+    status = refused;
   } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
     status = EFBIG;
   } else {
@@ -504,20 +544,44 @@ int SystemPlatform::run_program(const std::vector<std::string>& argv, double sec
     error = name + ": " + status_reason(rc);
     return -1;
   }
+  child_group = pid;
   std::string kept;
   read_error(fds[0], deadline, kept);
   ::close(fds[0]);
   int wstatus = 0;
-  if (!reap(pid, deadline, wstatus)) {
-    char limit[32];
-    std::snprintf(limit, sizeof limit, "%g", seconds);
-    error = name + ": killed after " + limit + " s";
-    return -1;
+  const bool ended = reap(pid, deadline, wstatus);
+  child_group = 0;
+  return program_status(name, ended, wstatus, seconds, kept, error);
+}
+
+std::unique_ptr<Sink> SystemPlatform::append(std::string_view name, std::uint64_t size, int& status) {
+  // Not O_CREAT: what is continued must be there; not O_APPEND, so that the
+  // cut below is where the writing goes on.
+  int fd = ::open((dir_ / std::string(name)).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    status = error_status();
+    return nullptr;
   }
-  if (WIFSIGNALED(wstatus)) {
-    error = name + ": ended by signal " + std::to_string(WTERMSIG(wstatus));
-    return -1;
-  }
-  error = kept;
-  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  struct stat st {};
+  status = ::fstat(fd, &st) != 0 ? error_status() : refusal(name, file_id(st));
+  if (status == 0 && (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) < size)) status = EINVAL;
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (status == 0 && (::ftruncate(fd, static_cast<off_t>(size)) != 0 ||
+                      ::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0))
+    status = error_status();
+  return status == 0 ? output_sink(name, fd, file_id(st), status) : (::close(fd), nullptr);
+}
+
+int SystemPlatform::remove(std::string_view name) {
+  if (::unlink((dir_ / std::string(name)).c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) return 0;
+  return error_status();
+}
+
+std::string directory_problem(const std::filesystem::path& dir) {
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR ? "is not a directory" : status_reason(errno);
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  // The job opens files in it: it must be entered (x).
+  if (::access(dir.c_str(), X_OK) != 0) return status_reason(errno);
+  return "";
 }

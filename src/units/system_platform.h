@@ -25,6 +25,8 @@ class SystemPlatform : public Platform {
   std::string reason(int status) override;
   // flock on the file; held until the returned object is destroyed.
   std::unique_ptr<Lock> lock(std::string_view name, int& status) override;
+  std::unique_ptr<Sink> append(std::string_view name, std::uint64_t size, int& status) override;
+  int remove(std::string_view name) override;
   // Installs the handlers of SIGINT and SIGTERM for the whole process.
   void catch_interrupts() override;
   int interrupted() override;
@@ -55,6 +57,11 @@ class SystemPlatform : public Platform {
   // The created file that `name` is under another name, or null.
   const std::string* other_output(std::string_view name, FileId id);
   void remember_output(std::string_view name, FileId id);
+  // 0, or why the file `id` may not be written as `name` (the control
+  // file, another output).
+  int refusal(std::string_view name, FileId id);
+  // The stream of a checked output on fd, remembered under `name`.
+  std::unique_ptr<Sink> output_sink(std::string_view name, int fd, FileId id, int& status);
 
   // Device and inode of every file opened for reading: create refuses them.
   std::vector<FileId> read_files_;
@@ -62,3 +69,8 @@ class SystemPlatform : public Platform {
   std::vector<std::pair<std::string, FileId>> created_;
   std::string same_as_;  // the other name of the last kIsOtherOutput refusal
 };
+
+// Why `dir` cannot be a job's directory: "is not a directory" (also when
+// nothing has that name), or the system's reason when it cannot be entered
+// or read ("Permission denied"); empty when it can.
+std::string directory_problem(const std::filesystem::path& dir);

@@ -33,6 +33,7 @@ void Unit::attach(std::unique_ptr<Sink> sink, std::string name, bool console) {
   buf_.reserve(kFlushAt + 4096);
   refusal_.clear();
   refused_ = false;
+  written_ = 0;
 }
 
 void Unit::attach(Sink& sink, std::string name, bool console) {
@@ -43,6 +44,7 @@ void Unit::attach(Sink& sink, std::string name, bool console) {
   buf_.clear();
   refusal_.clear();
   refused_ = false;
+  written_ = 0;
 }
 
 void Unit::line(std::string_view text) {
@@ -71,6 +73,7 @@ void Unit::write_out() noexcept {
     return;
   }
   bool ok = buf_.empty() || sink_->write(buf_);
+  written_ += buf_.size();
   buf_.clear();
   ok = sink_->flush() && ok;
   if (!ok && !console_) note_refusal();

@@ -20,6 +20,7 @@
 // text is lost and nothing is kept.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,10 @@ class Unit {
   bool muted() const { return muted_; }
   // Write the buffered records out.
   void flush() noexcept;
+  // Bytes handed to the sink since it was attached, plus `from` of
+  // written_from (a file reopened to go on after its first bytes).
+  std::uint64_t written() const { return written_; }
+  void written_from(std::uint64_t from) { written_ = from; }
   // Flush and detach; a unit that is not open is left alone.
   void close() noexcept;
 
@@ -137,6 +142,7 @@ class Unit {
   std::string refusal_;       // the first refused write, until taken
   bool refused_ = false;      // output is dropped from the first refusal on
   bool muted_ = false;        // records are dropped (see mute)
+  std::uint64_t written_ = 0; // see written()
 };
 
 // Every field of a record reaches the unit's buffer through these, so they

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Kills at random moments, resumed: the real program is started as a child
+# process, killed (SIGKILL, SIGTERM or SIGINT) after a random number of
+# finished runs and a random delay, and `quintrel --resume` then finishes
+# the job. Every file must be the uninterrupted job's, byte for byte, but
+# the closing block's date and elapsed time. Serial jobs, --jobs 2 and a
+# part of a split job; several trials of each.
+#   resume_check.sh QUINTREL [TRIALS]   (TRIALS per signal and kind, default 2)
+set -euo pipefail
+prog=$(realpath "$1")
+trials=${2:-2}
+top=$(mktemp -d)
+pid=
+trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$top"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# With job control on, a background job keeps SIGINT.
+set -m
+
+# A study of 3 conditions, 30,000 runs of 1000 or 1200 values: a few
+# seconds, long enough to be killed anywhere in it.
+control() {
+  printf 'runs=30000 *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n'
+  printf 'size=1000,1200 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n'
+  printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=10000 *\n#\n'
+  printf 'size=1000 *\nmodel=uniform *\nAR lag=1 *\ntype=none *\nfit=AR(8) *\n'
+  printf 'magnitude=0.7 *\nfrequency=0.2 *\nstd dev=2.0 repeat=10000 *\n#\n'
+}
+
+# The files of a directory (its parts/ too), the closing block's date and
+# elapsed time left out.
+digest() {
+  (cd "$1" && find . -type f ! -name quintrel.cnl ! -name .quintrel.lock | sort |
+    while read -r f; do
+      echo "== $f"
+      { grep -v -e '^ Date & Time' -e '^ Elapsed time' "$f" || true; } | md5sum
+    done)
+}
+
+# The command of a kind of job: serial, jobs2 or part (part 2 of 3).
+args_of() {
+  case $1 in
+    serial) echo "" ;;
+    jobs2) echo "--jobs 2" ;;
+    part) echo "--part 2/3" ;;
+  esac
+}
+
+# Runs.csv of the job's kind.
+runs_of() { [ "$1" = part ] && echo parts/2-of-3/Runs.csv || echo Runs.csv; }
+
+# The uninterrupted job of a kind, and its time in milliseconds (ref_ms).
+reference() {
+  mkdir "$top/ref-$1"
+  local t0
+  t0=$(date +%s%N)
+  (cd "$top/ref-$1" && control > quintrel.cnl && "$prog" $(args_of "$1") < /dev/null > out 2> err) ||
+    fail "the uninterrupted $1 job failed"
+  ref_ms=$((($(date +%s%N) - t0) / 1000000))
+  rm "$top/ref-$1/out" "$top/ref-$1/err"
+  digest "$top/ref-$1" > "$top/ref-$1.digest"
+}
+
+# Starts the job of a kind in the working directory and sleeps `delay`
+# ms; false when the job has ended by then (the machine ran it faster than
+# the reference).
+start_and_wait() {
+  rm -f -- * .quintrel.*
+  control > quintrel.cnl
+  "$prog" $(args_of "$1") < /dev/null > out 2> err &
+  pid=$!
+  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+  kill -0 "$pid" 2>/dev/null && return 0
+  wait "$pid" || true
+  pid=
+  return 1
+}
+
+# One trial: start, wait a random time within the first four fifths of
+# the uninterrupted job's (shorter again when the job ended first), kill,
+# resume, compare.
+trial() {
+  local kind=$1 signal=$2 n=$3 dir="$top/$kind-$signal-$n"
+  mkdir "$dir"
+  cd "$dir"
+  delay=$((RANDOM * ref_ms * 4 / 5 / 32768 + 20))
+  until start_and_wait "$kind"; do
+    [ "$delay" -gt 20 ] || fail "$kind $signal: the job ends before it can be killed"
+    delay=$((delay / 3))
+  done
+  local rows
+  rows=$(wc -l < "$(runs_of "$kind")" 2>/dev/null || echo 0)
+  kill -"$signal" "$pid"
+  wait "$pid" 2>/dev/null && status=0 || status=$?
+  pid=
+  case $signal in
+    INT) [ "$status" = 130 ] || fail "$kind SIGINT: status $status" ;;
+    TERM) [ "$status" = 143 ] || fail "$kind SIGTERM: status $status" ;;
+    KILL) [ "$status" = 137 ] || fail "$kind SIGKILL: status $status" ;;
+  esac
+  "$prog" --resume $(args_of "$kind") < /dev/null > out 2> err || fail "$kind $signal: resume failed: $(cat out err)"
+  rm out err
+  digest "$dir" > "$dir.digest"
+  diff "$top/ref-$kind.digest" "$dir.digest" > /dev/null ||
+    fail "$kind $signal (killed after $delay ms, $rows rows): the resumed outputs differ: $(diff "$top/ref-$kind.digest" "$dir.digest" | head -5)"
+  cd "$top"
+  rm -rf "$dir" "$dir.digest"
+  echo "$kind SIG$signal after $delay ms ($rows rows of Runs.csv): resumed to the uninterrupted outputs"
+}
+
+for kind in ${KINDS:-serial jobs2 part}; do
+  reference "$kind"
+  for signal in KILL TERM INT; do
+    for n in $(seq "$trials"); do trial "$kind" "$signal" "$n"; done
+  done
+done
+echo "resume: $((3 * 3 * trials)) kills resumed to the uninterrupted outputs"
