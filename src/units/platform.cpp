@@ -18,4 +18,3 @@ int Platform::run_program(const std::vector<std::string>& argv, double, std::str
 
 int Platform::identity(std::string_view, std::uint64_t&, std::uint64_t&) { return ENOTSUP; }
 int Platform::rename(std::string_view, std::string_view) { return ENOTSUP; }
-int Platform::remove(std::string_view) { return ENOTSUP; }

@@ -104,8 +104,6 @@ class Platform {
   // Renames `from` to `to` in one step, replacing `to` (rename(2)); returns
   // 0 or an error number.
   virtual int rename(std::string_view from, std::string_view to);
-  // Removes the file `name`; returns 0 or an error number.
-  virtual int remove(std::string_view name);
 
   // The reason for a status of open_read or create (status_reason; a
   // platform that refuses with kIsOtherOutput names the other file).

@@ -482,10 +482,6 @@ int SystemPlatform::rename(std::string_view from, std::string_view to) {
   return ::rename((dir_ / std::string(from)).c_str(), (dir_ / std::string(to)).c_str()) == 0 ? 0 : error_status();
 }
 
-int SystemPlatform::remove(std::string_view name) {
-  return ::unlink((dir_ / std::string(name)).c_str()) == 0 ? 0 : error_status();
-}
-
 int SystemPlatform::read_all(std::string_view name, std::size_t limit, std::string& text) {
   text.clear();
   const int fd = ::open((dir_ / std::string(name)).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -33,7 +33,6 @@ class SystemPlatform : public Platform {
   int make_directory(std::string_view name) override;
   int identity(std::string_view name, std::uint64_t& device, std::uint64_t& inode) override;
   int rename(std::string_view from, std::string_view to) override;
-  int remove(std::string_view name) override;
   int read_all(std::string_view name, std::size_t limit, std::string& text) override;
   int run_program(const std::vector<std::string>& argv, double seconds, std::string& error) override;
   Sink& console(int fd) override;
