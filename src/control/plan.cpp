@@ -18,26 +18,25 @@ constexpr int kRunBlockLines = 17;
 // digits).
 constexpr int kMaxRepeat = 9999999;
 
-constexpr std::string_view kSep = "= ";
-
 [[noreturn]] void stop_both(Io& io, const std::string& record) { stop({&io.u3, &io.u6}, {record}); }
 
 std::string trimmed_value(const std::string& buf, std::string_view key, Unit& u) {
   int pos = 0, ier = 0;
   std::string value;
-  charead(key, buf, kSep, pos, ier, u, value);
+  charead(key, buf, kSettingSep, pos, ier, u, value);
   return printable(value.substr(0, value.find_last_not_of(' ') + 1));
 }
 
 // The runs of each condition: 1 without repeat=, else its count.
 long long read_repeat(Io& io, const std::string& buf) {
+  const char* key = run_setting(RunSettingId::kRepeat).key;
   int pos = 0, ier = 0, count = 0;
-  numread("repeat", buf, kSep, pos, ier, io.u3, count);
+  numread(key, buf, kSettingSep, pos, ier, io.u3, count);
   if (ier == 1) return 1;
   // A comma would be read as a digit: repeat=10,20 is no count.
-  if (ier == 0 && trimmed_value(buf, "repeat", io.u3).find(',') != std::string::npos) ier = 3;
+  if (ier == 0 && trimmed_value(buf, key, io.u3).find(',') != std::string::npos) ier = 3;
   if (ier != 0)
-    stop_both(io, FreeLine().a("Error in reading the repeat count from repeat=" + trimmed_value(buf, "repeat", io.u3)));
+    stop_both(io, FreeLine().a("Error in reading the repeat count from repeat=" + trimmed_value(buf, key, io.u3)));
   if (count < 1 || count > kMaxRepeat)
     stop_both(io, FreeLine().a("Repeat count").i(count).a(" out of bounds 1 to").i(kMaxRepeat));
   return count;
@@ -46,15 +45,16 @@ long long read_repeat(Io& io, const std::string& buf) {
 // Every number of a list must be read by its setting's reader; the
 // message names the value and the list.
 void check_list_values(Io& io, const std::string& buf, const GridList& list) {
-  if (list.kind == 't') return;
+  const SettingReader reader = list.setting->reader;
+  if (reader == SettingReader::kText) return;
   for (const std::string& v : list.values) {
     const std::string text = "=" + v + " ";
     int pos = 0, ier = 0, iv = 0;
     float rv = 0;
-    if (list.kind == 'i') {
-      numread("v", "v" + text, kSep, pos, ier, io.u3, iv);
+    if (reader == SettingReader::kInteger || reader == SettingReader::kFit) {
+      numread("v", "v" + text, kSettingSep, pos, ier, io.u3, iv);
     } else {
-      rnumread("v", "v" + text, kSep, pos, ier, io.u3, rv);
+      rnumread("v", "v" + text, kSettingSep, pos, ier, io.u3, rv);
     }
     if (ier != 0)
       stop_both(io, FreeLine().a("Error in reading the value " + printable(v) + " of the list " +
@@ -76,14 +76,15 @@ void read_lists(Io& io, RunBlock& block, int run) {
   for (const GridList& list : block.grid.lists) check_list_values(io, block.text, list);
   // The trend is read by fragments of its value: in a list the last
   // fragment found would win, silently.
-  const std::string type = trimmed_value(block.text, "type", io.u3);
+  const std::string type = trimmed_value(block.text, run_setting(RunSettingId::kType).key, io.u3);
   if (type.find(',') != std::string::npos)
     stop_both(io, FreeLine().a("The trend type= takes one value, not the list type=" + type + " (in the run block of run")
                       .i(run).a(")"));
 }
 
 void read_next_block(Io& io, RunBlock& block, int run) {
-  readblock(io, kRunBlockLines, block.text, {&io.u3}, {&io.u3, &io.u6}, "run block of run " + std::to_string(run));
+  const std::string what = "run block of run " + std::to_string(run);
+  readblock(io, kRunBlockLines, block.text, {&io.u3}, {&io.u3, &io.u6}, what);
   // "irst run" also finds First run=.
   if (block.text.find("irst run") != std::string::npos)
     stop_both(io, FreeLine().a("first run= belongs in the program block, not in the run block of run").i(run));
