@@ -12,14 +12,15 @@ namespace {
 // then reports it as for a block without lists). Found with the readers'
 // own steps: the first occurrence of the key, the first "=" at or after it,
 // for numbers the blanks the numeric readers skip.
-bool locate(std::string_view text, const RunSetting& s, std::size_t& from, std::size_t& to) {
+// `end` is the blank that ends the value as written.
+bool locate(std::string_view text, const RunSetting& s, std::size_t& from, std::size_t& to, std::size_t& end) {
   int pos = 0, ier = 0;
   if (!locate_value(s.key, text, kSettingSep, pos, ier, from)) return false;
   if (s.reader == SettingReader::kInteger || s.reader == SettingReader::kReal) {
     std::size_t sign = from;
     value_sign(text, sign, from);
   }
-  to = text.find(kSettingSep[1], from);
+  to = end = text.find(kSettingSep[1], from);
   if (to == std::string_view::npos) return false;
   if (s.reader == SettingReader::kFit) {
     // The lags stand between the parentheses of AR(4,8,12).
@@ -54,18 +55,33 @@ std::vector<std::string> split(std::string_view list) {
   return values;
 }
 
+// A value half read as a list: one that goes on after the blank that ends
+// it with a comma (magnitude=0.9 ,0.5), or a fit= value that goes on after
+// its closing parenthesis (fit=AR(4),AR(8)). `end` is the blank that ends
+// the value, `to` the end of what is read of it.
+// A fit= whose lags cannot be read is left to its reader's message.
+int half_read(std::string_view text, const RunSetting& s, std::size_t from, std::size_t to, std::size_t end) {
+  const std::size_t next = text.find_first_not_of(' ', end);
+  if (next != std::string_view::npos && text[next] == ',') return kGridBlankInList;
+  const bool lags = text.substr(from, to - from).find_first_not_of("0123456789+-,") == std::string_view::npos;
+  if (s.reader == SettingReader::kFit && to + 1 < end && lags) return kGridFitTail;
+  return kGridOk;
+}
+
 }  // namespace
 
 int gridlists(std::string_view text, Grid& grid, std::string& bad) {
   grid = Grid{};
   static const std::vector<const RunSetting*> settings = list_settings();
   for (const RunSetting* s : settings) {
-    std::size_t from = 0, to = 0;
-    if (!locate(text, *s, from, to)) continue;
+    std::size_t from = 0, to = 0, end = 0;
+    if (!locate(text, *s, from, to, end)) continue;
+    bad = s->keyword;
+    grid.fault_at = text.rfind('=', from);
+    if (const int status = half_read(text, *s, from, to, end); status != kGridOk) return status;
     const std::string_view value = text.substr(from, to - from);
     if (value.find(',') == std::string_view::npos) continue;
     GridList list{s, from, to, split(value)};
-    bad = s->keyword;
     for (const GridList& other : grid.lists)
       if (from < other.to && other.from < to) return kGridOverlap;
     if (std::any_of(list.values.begin(), list.values.end(), [](const std::string& v) { return v.empty(); }))
@@ -75,6 +91,7 @@ int gridlists(std::string_view text, Grid& grid, std::string& bad) {
     if (grid.conditions > kMaxConditions) return kGridTooMany;
   }
   bad.clear();
+  grid.fault_at = 0;
   return kGridOk;
 }
 

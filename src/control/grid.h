@@ -34,6 +34,7 @@ struct GridList {
 struct Grid {
   std::vector<GridList> lists;    // in the condition order above
   long long conditions = 1;       // product of the list lengths (capped above kMaxConditions)
+  std::size_t fault_at = 0;       // on a nonzero status: the "=" of the offending setting in the text
 };
 
 // Statuses of gridlists.
@@ -41,6 +42,8 @@ inline constexpr int kGridOk = 0;
 inline constexpr int kGridEmptyValue = 1;     // a list with an empty value (size=50,,100 or size=50,)
 inline constexpr int kGridOverlap = 2;        // two lists share characters: the block cannot be read as a grid
 inline constexpr int kGridTooMany = 3;        // more than kMaxConditions conditions
+inline constexpr int kGridBlankInList = 4;    // a value goes on after its blank with a comma (magnitude=0.9 ,0.5)
+inline constexpr int kGridFitTail = 5;        // fit= text after the closing parenthesis (fit=AR(4),AR(8))
 
 // Finds the lists of a block's text. On a nonzero status `bad` is the
 // offending list's setting (and grid holds what was found).

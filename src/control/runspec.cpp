@@ -46,6 +46,14 @@ constexpr Fragment kInnovations[] = {
 // The fragment the reader of a setting searches for (units/settings.h).
 const char* key(RunSettingId id) { return run_setting(id).key; }
 
+// A needed setting that is not in the block at all (the reader's status 1):
+// the stop's message stays as it is, and a hint on standard error says
+// what is missing: " Hint: magnitude= is not in the run block of run 15001".
+void missing(Io& io, const RunSpec& rs, RunSettingId id, int ier) {
+  if (ier == 1)
+    io.u0.free().a("Hint: " + std::string(run_setting(id).keyword) + "= is not in the run block of run").i(rs.run);
+}
+
 bool has(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
 }
@@ -78,6 +86,7 @@ void read_innovations(Io& io, RunSpec& rs, const std::string& buf, const std::st
 void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0, lag = 0;
   numread(key(RunSettingId::kLag), buf, kSettingSep, pos, ier, io.u3, lag);
+  missing(io, rs, RunSettingId::kLag, ier);
   if (ier != 0) stop_both(io, {"", "Error in reading lag value for AR Or MA model", ""});
   // Positions pos - 11 … pos - 5 (1-based); those before the text do not exist.
   int from = std::max(1, pos - kMarkerFrom);
@@ -106,6 +115,7 @@ std::string read_trend(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   std::string value;
   charead(key(RunSettingId::kType), buf, kSettingSep, pos, ier, io.u3, value);
+  missing(io, rs, RunSettingId::kType, ier);
   if (ier != 0) stop_both(io, {"", "       Error in reading the trend model in quintrel.cnl"});
   std::string v = first20(value);
   rs.trend = '\0';
@@ -140,13 +150,23 @@ void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
   if (rs.fitlag > kMaxFitLag) stop_both(io, {"", Line().i(rs.fitlag, 3).a(" > 100. Use a smaller lag value")});
 }
 
+// An order-0 model (white noise) has no root: it needs neither magnitude=
+// nor frequency=, and reads and checks each only where it is given; one
+// that is not given holds 0, which no control file can give.
 void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
+  const bool needed = rs.order() != 0;
+  rs.rmag = rs.rfreq = 0;
   rnumread(key(RunSettingId::kMagnitude), buf, kSettingSep, pos, ier, io.u3, rs.rmag);
-  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root magnitude")});
-  if (rs.rmag <= 0) stop_bound(io, "Max magnitude of the root ", rs.rmag, " <= 0");
-  if (rs.rmag > 1 && rs.p > 0) stop_bound(io, "Magnitude of 1st AR root ", rs.rmag, " > 1.0");
+  if (needed || ier != 1) {
+    missing(io, rs, RunSettingId::kMagnitude, ier);
+    if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root magnitude")});
+    if (rs.rmag <= 0) stop_bound(io, "Max magnitude of the root ", rs.rmag, " <= 0");
+    if (rs.rmag > 1 && rs.p > 0) stop_bound(io, "Magnitude of 1st AR root ", rs.rmag, " > 1.0");
+  }
   rnumread(key(RunSettingId::kFrequency), buf, kSettingSep, pos, ier, io.u3, rs.rfreq);
+  if (!needed && ier == 1) return;
+  missing(io, rs, RunSettingId::kFrequency, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root frequency")});
   if (rs.rfreq <= 0) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " <= 0");
   if (rs.rfreq > 0.5f) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " > 0.5");
@@ -155,6 +175,7 @@ void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
 void read_sig(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   rnumread(key(RunSettingId::kStdDev), buf, kSettingSep, pos, ier, io.u3, rs.sig);
+  missing(io, rs, RunSettingId::kStdDev, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading the innovation standard deviation (std dev=)")});
   if (rs.sig < 0) stop_both(io, {FreeLine().a("sig for e(t)").r(rs.sig).a(" < 0")});
   // Without innovations a study's runs are one series, and its fit fails in
@@ -186,10 +207,13 @@ void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
   rs.icept = rs.slope = rs.quad = 0;
   if (rs.trend == 't') {
     rnumread(key(RunSettingId::kIntercept), buf, kSettingSep, pos, ier, io.u3, rs.icept);
+    missing(io, rs, RunSettingId::kIntercept, ier);
     if (ier != 0) stop_both(io, {"", " You must set the intercept for the trend"});
     rnumread(key(RunSettingId::kSlope), buf, kSettingSep, pos, ier, io.u3, rs.slope);
+    missing(io, rs, RunSettingId::kSlope, ier);
     if (ier != 0) stop_both(io, {"", " You must set the linear slope of the trend"});
     rnumread(key(RunSettingId::kQuadratic), buf, kSettingSep, pos, ier, io.u3, rs.quad);
+    missing(io, rs, RunSettingId::kQuadratic, ier);
     if (ier != 0) {
       // The report's copy is indented like the report's other notes.
       stop({{{&io.u3}, {"", "       You must set the quadratic slope of the trend"}},
@@ -197,6 +221,7 @@ void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
     }
   } else if (rs.trend == 's') {
     rnumread(key(RunSettingId::kDrift), buf, kSettingSep, pos, ier, io.u3, rs.slope);
+    missing(io, rs, RunSettingId::kDrift, ier);
     if (ier != 0) stop_both(io, {"", " You must set the drift of the stochastic trend"});
   }
 }
@@ -255,11 +280,13 @@ int burnin(float rmag) {
 void runspec(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   numread(key(RunSettingId::kSize), buf, kSettingSep, pos, ier, io.u3, rs.n);
+  missing(io, rs, RunSettingId::kSize, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading sample size")});
   if (rs.n < 1) stop_both(io, {FreeLine().a("Sample size ").i(rs.n).a(" < 1")});
 
   std::string model;
   charead(key(RunSettingId::kModel), buf, kSettingSep, pos, ier, io.u3, model);
+  missing(io, rs, RunSettingId::kModel, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading model type")});
   model = first20(model);
 
