@@ -44,6 +44,9 @@ TEST(ListMistakes, AValueHalfReadAsAListIsRefusedWithTheListForm) {
       {"blanks before the comma of a list", {{"size", "size=50,100  ,200"}},
        " The value size=50,100  ,200 in the run block of run 1 goes on after a blank: write a list without blanks, "
        "as size=50,100,200\n"},
+      {"blanks after the = as well", {{"dev", "std dev=  1.0 ,2.0"}},
+       " The value std dev=  1.0 ,2.0 in the run block of run 1 goes on after a blank: write a list without blanks, "
+       "as std dev=1.0,2.0\n"},
       {"a blank before the comma of a text", {{"model", "model=gaussian ,uniform"}},
        " The value model=gaussian ,uniform in the run block of run 1 goes on after a blank: write a list without "
        "blanks, as model=gaussian,uniform\n"},

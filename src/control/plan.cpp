@@ -66,7 +66,7 @@ void check_list_values(Io& io, const std::string& buf, const GridList& list) {
 // The value of a setting that goes on after a blank with a comma, as written
 // (0.9 ,0.5: up to the blank after the comma's value), and as a list (0.9,0.5).
 void blank_list(std::string_view text, std::size_t eq, std::string& written, std::string& list) {
-  std::size_t end = text.find(' ', eq + 1);
+  std::size_t end = text.find(' ', text.find_first_not_of(' ', eq + 1));
   end = text.find_first_not_of(' ', end);
   end = std::min(text.find(' ', end), text.size());
   written = std::string(text.substr(eq + 1, end - eq - 1));
