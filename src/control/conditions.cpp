@@ -1,6 +1,7 @@
 // The bound on the conditions of a tallied study (see conditions.h).
 #include "control/conditions.h"
 
+#include "control/jobrun.h"
 #include "control/plan.h"
 #include "units/stop.h"
 
@@ -19,10 +20,10 @@ long long count_conditions(Platform& plat, const ProgramBlock& pb) {
   try {
     read_program_block(io);
     RunBlock block;
-    skip_runs(io, block, pb.first - 1, 1);
+    skip_runs(io, block, job_settings(pb), pb.first - 1, 1);
     const long long first = next_run(io, block, pb.first);
     if (pb.last() == pb.first) return 1;
-    skip_runs(io, block, pb.last() - pb.first - 1, pb.first + 1);
+    skip_runs(io, block, job_settings(pb), pb.last() - pb.first - 1, pb.first + 1);
     return next_run(io, block, pb.last()) - first + 1;
   } catch (const Stop&) {
     return 0;

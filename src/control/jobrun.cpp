@@ -48,7 +48,7 @@ struct Slot {
   int run = 0;
   int condition = 0;
   std::shared_ptr<const std::string> text;  // the condition's parameter text
-  std::string report, log, console;
+  std::string report, log, console, errors;
   RunRecord rec;
   enum class End { kDone, kStop, kNoMemory, kFailed } end = End::kDone;
   bool on_console = false;
@@ -75,10 +75,11 @@ struct WorkerIo {
     io.u3.attach(report, "ARfit.out", false);
     io.u7.attach(log, "Sim.log", false);
     io.u6.attach(console, "standard output", true);
+    io.u0.attach(errors, "standard error", true);
     if (!job.u7.is_open()) io.u7.close();
   }
   Io io;
-  MemorySink report, log, console;
+  MemorySink report, log, console, errors;
 };
 
 void make_run(WorkerIo& w, bool brief, const JobSettings& job, Work& work, Slot& s) {
@@ -95,10 +96,11 @@ void make_run(WorkerIo& w, bool brief, const JobSettings& job, Work& work, Slot&
     s.end = Slot::End::kFailed;
     s.what = e.what();
   }
-  for (Unit* u : {&io.u3, &io.u7, &io.u6}) u->flush();
+  for (Unit* u : {&io.u3, &io.u7, &io.u6, &io.u0}) u->flush();
   s.report = w.report.take();
   s.log = w.log.take();
   s.console = w.console.take();
+  s.errors = w.errors.take();
 }
 
 void worker(Shared& sh, Io& job_io, const ProgramBlock& pb, const JobSettings& job) {
@@ -168,6 +170,7 @@ void put_slot(Io& io, Slot& s) {
   io.u3.put(s.report);
   io.u7.put(s.log);
   io.u6.put(s.console);
+  io.u0.put(s.errors);
   switch (s.end) {
     case Slot::End::kDone: return;
     case Slot::End::kStop: {
@@ -302,8 +305,12 @@ struct Pool {
 // run order; the workers make the runs.
 void run_parallel(InOrder& w, int last, int workers) {
   const JobSettings job = job_settings(w.pb);
+  // Passed on the job's units: a passed-over block that cannot be read
+  // stops the job before any run, its message where the job's go.
+  RunBlock passed;
+  skip_runs(w.io, passed, job, w.first - 1, 1);
   Planner pl(w.io, w.pb.brief);
-  skip_runs(pl.io, pl.block, w.first - 1, 1);
+  pl.block = std::move(passed);
   Pool pool;
   pool.start(workers, w.io, w.pb, job);
   int next = w.first;
@@ -326,7 +333,7 @@ void run_serial(InOrder& w, int last) {
   Work work;
   const JobSettings job = job_settings(w.pb);
   const bool one_run_plots = w.study.fig.plots && w.pb.nruns == 1;
-  skip_runs(w.io, block, w.first - 1, 1);
+  skip_runs(w.io, block, job, w.first - 1, 1);
   for (int run = w.first; run <= last; ++run) {
     w.begin(run);
     const int condition = next_run(w.io, block, run);

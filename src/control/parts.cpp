@@ -11,6 +11,7 @@
 
 #include "control/joblock.h"
 #include "control/jobstart.h"
+#include "control/jobrun.h"
 #include "control/plan.h"
 #include "control/resume.h"
 #include "control/runspec.h"
@@ -121,7 +122,7 @@ void walk_costs(Platform& plat, const std::function<void(long long, long long)>&
   open_control(io);
   const ProgramBlock pb = read_program_block(io);
   RunBlock block;
-  skip_runs(io, block, pb.first - 1, 1);
+  skip_runs(io, block, job_settings(pb), pb.first - 1, 1);
   for (long long run = pb.first; run <= pb.last();) {
     RunSpec rs;
     rs.run = static_cast<int>(run);
@@ -133,7 +134,7 @@ void walk_costs(Platform& plat, const std::function<void(long long, long long)>&
     runspec(io, rs, block.condition);
     // The other runs of the condition have the same settings.
     const long long left = std::min((block.index + 1) * block.repeat - block.served, pb.last() - run);
-    skip_runs(io, block, left, rs.run + 1);
+    skip_runs(io, block, job_settings(pb), left, rs.run + 1);
     each(left + 1, run_cost(rs));
     run += left + 1;
   }

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <numbers>
 #include <set>
 
 #include "study/summary.h"
+#include "units/fields.h"
 
 namespace {
 
@@ -38,18 +38,18 @@ constexpr std::size_t kSvgLimit = 16u << 20;
 // same double, "NaN" for an undefined value.
 std::string num(double v) {
   if (!std::isfinite(v)) return "NaN";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::string s;
+  put_shortest(s, v);
+  return s;
 }
 
 // A setting's value as the control file writes it: every setting is a
 // single-precision number or a small integer, so the shortest text of the
 // float (0.9, 400) reads back to it.
 std::string setting_num(double v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-  return std::string(buf, r.ptr);
+  std::string s;
+  put_shortest(s, static_cast<float>(v));
+  return s;
 }
 
 std::string measure(const Measure& m) { return m.defined ? num(m.value) : "NaN"; }
@@ -207,48 +207,27 @@ Plot white_p(const StudyPlotData& d) {
 
 // ---- grid plots -------------------------------------------------------
 
-// A numeric setting as Runs.csv names it.
-struct Setting {
-  const char* name;
-  double (*get)(const RunRecord&);
-};
-
-const Setting kSettings[] = {
-    {"n", [](const RunRecord& r) { return double(r.n); }},
-    {"ar_order", [](const RunRecord& r) { return double(r.p); }},
-    {"ma_order", [](const RunRecord& r) { return double(r.q); }},
-    {"fit_lag", [](const RunRecord& r) { return double(r.fitlag); }},
-    {"magnitude", [](const RunRecord& r) { return double(r.rmag); }},
-    {"frequency", [](const RunRecord& r) { return double(r.rfreq); }},
-    {"std_dev", [](const RunRecord& r) { return double(r.sig); }},
-    {"differencing", [](const RunRecord& r) { return double(r.ndiff); }},
-    {"intercept", [](const RunRecord& r) { return double(r.icept); }},
-    {"slope", [](const RunRecord& r) { return double(r.slope); }},
-    {"quadratic", [](const RunRecord& r) { return double(r.quad); }},
-    {"threshold", [](const RunRecord& r) { return double(r.pthresh); }},
-};
-
 // The numeric settings in which the conditions differ, when the words
 // (innovations, trend, detrend) are the same in all; more than two, or a
 // differing word, make no grid.
-std::vector<const Setting*> grid_axes(const std::vector<ConditionMeasures>& cm) {
+std::vector<const SettingColumn*> grid_axes(const std::vector<ConditionMeasures>& cm) {
   const RunRecord& a = *cm.front().settings;
-  std::vector<const Setting*> axes;
-  for (const ConditionMeasures& c : cm) {
-    const RunRecord& b = *c.settings;
-    if (b.innov != a.innov || b.trend != a.trend || b.detrend != a.detrend) return {};
-  }
-  for (const Setting& s : kSettings) {
+  std::vector<const SettingColumn*> axes;
+  for (const SettingColumn& s : kSettingColumns)
+    for (const ConditionMeasures& c : cm)
+      if (!numeric(s) && !same_setting(a, *c.settings, s)) return {};
+  for (const SettingColumn& s : kSettingColumns) {
+    if (!numeric(s)) continue;
     std::set<double> values;
-    for (const ConditionMeasures& c : cm) values.insert(s.get(*c.settings));
+    for (const ConditionMeasures& c : cm) values.insert(setting_value(*c.settings, s));
     if (values.size() > 1) axes.push_back(&s);
   }
   if (axes.empty() || axes.size() > 2) return {};
   if (axes.size() == 2) {
     std::set<double> v0, v1;
     for (const ConditionMeasures& c : cm) {
-      v0.insert(axes[0]->get(*c.settings));
-      v1.insert(axes[1]->get(*c.settings));
+      v0.insert(setting_value(*c.settings, *axes[0]));
+      v1.insert(setting_value(*c.settings, *axes[1]));
     }
     // The setting of more values goes along the axis, the other one by line.
     if (v1.size() > v0.size()) std::swap(axes[0], axes[1]);
@@ -258,7 +237,7 @@ std::vector<const Setting*> grid_axes(const std::vector<ConditionMeasures>& cm) 
 
 enum class GridMeasure { kBias, kCoverage, kRetained };
 
-Plot grid(const std::vector<ConditionMeasures>& cm, const std::vector<const Setting*>& axes, int lag, GridMeasure what) {
+Plot grid(const std::vector<ConditionMeasures>& cm, const std::vector<const SettingColumn*>& axes, int lag, GridMeasure what) {
   static const char* const kWord[] = {"bias", "coverage", "retained"};
   const char* word = kWord[static_cast<int>(what)];
   Plot p;
@@ -271,8 +250,8 @@ Plot grid(const std::vector<ConditionMeasures>& cm, const std::vector<const Sett
     if (!lm || !lm->true_lag || !lm->truth_known) continue;
     const Measure& m = what == GridMeasure::kBias ? lm->bias : what == GridMeasure::kCoverage ? lm->coverage : lm->retained;
     if (!m.defined) continue;
-    const double other = axes.size() > 1 ? axes[1]->get(*c.settings) : 0;
-    lines[other].emplace_back(axes[0]->get(*c.settings), &m);
+    const double other = axes.size() > 1 ? setting_value(*c.settings, *axes[1]) : 0;
+    lines[other].emplace_back(setting_value(*c.settings, *axes[0]), &m);
   }
   if (lines.empty()) return Plot{};
   std::string plot;
@@ -468,7 +447,7 @@ std::vector<Plot> study_plots(const std::vector<ConditionMeasures>& all, const S
     add(plots, per_lag(cm, lags, true));
   }
   add(plots, white_p(d));
-  const std::vector<const Setting*> axes = cm.size() > 1 ? grid_axes(cm) : std::vector<const Setting*>{};
+  const std::vector<const SettingColumn*> axes = cm.size() > 1 ? grid_axes(cm) : std::vector<const SettingColumn*>{};
   if (!axes.empty()) {
     for (size_t j = 0; j < lags.size() && j < static_cast<size_t>(kGridLags); ++j)
       for (GridMeasure m : {GridMeasure::kBias, GridMeasure::kCoverage, GridMeasure::kRetained})
