@@ -325,6 +325,25 @@ TEST(Parts, AMergeOverADamagedPartLeavesTheEarlierOutputs) {
   }
 }
 
+// A merge that fails after it began to write (an output it cannot
+// create): the outputs written so far are removed, the earlier ones stay.
+TEST(Parts, AMergeThatCannotWriteLeavesTheEarlierOutputs) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 2, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  ASSERT_EQ(merge(job), 0);
+  const std::map<std::string, std::string> earlier = job_files(job);
+  fs::create_directory(job.dir / ".merging.Runs.csv");
+  job.plat.out.clear();
+  EXPECT_EQ(merge(job), 1);
+  fs::remove(job.dir / ".merging.Runs.csv");
+  EXPECT_EQ(job_files(job), earlier);
+  const std::vector<std::string> out = job.out_lines();
+  ASSERT_EQ(out.size(), 2u) << job.plat.out;
+  EXPECT_EQ(out[0], " **** Error on opening Runs.csv file  21: .merging.Runs.csv: Is a directory");
+  EXPECT_EQ(out[1], " Nothing was merged");
+}
+
 // A part's directory that is a link to the job's: the part wrote its
 // files in the job's directory, which the merge would replace as it reads.
 TEST(Parts, APartThatIsTheJobsDirectoryIsRefused) {

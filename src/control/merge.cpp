@@ -321,11 +321,14 @@ void merge_part(Io& io, const ProgramBlock& pb, Study& study, MergeState& ms, co
   throw st;
 }
 
-// The names of the outputs the merge created, without their prefix.
-void note_staged(Io& io, MergeState& ms) {
+// The names of the outputs the merge created (open or closed since), without
+// their prefix.
+std::vector<std::string> staged(Io& io) {
   const std::string prefix = kMergingPrefix;
+  std::vector<std::string> names;
   for (Unit* u : io.files())
-    if (u->is_open() && u->name().rfind(prefix, 0) == 0) ms.staged.push_back(u->name().substr(prefix.size()));
+    if (u->name().rfind(prefix, 0) == 0) names.push_back(u->name().substr(prefix.size()));
+  return names;
 }
 
 }  // namespace
@@ -340,7 +343,6 @@ void merge_program(Io& io, Study& study, MergeState& ms) {
   io.outdir = kMergingPrefix;
   open_or_stop(io, io.u3, "ARfit.out", "**** Error on opening output file ");
   start_job(io, study, pb);
-  note_staged(io, ms);
   for (const Manifest& m : parts) merge_part(io, pb, study, ms, m);
   ms.whole = true;
   float elapsed = 0;
@@ -351,7 +353,7 @@ void merge_end(Io& io, const MergeState& ms, bool closed, int& status) {
   if (!ms.active) return;
   const std::string prefix = kMergingPrefix;
   if (ms.whole && closed) {
-    for (const std::string& name : ms.staged) {
+    for (const std::string& name : staged(io)) {
       const int e = io.plat.rename(prefix + name, name);
       if (e == 0) continue;
       io.u0.line("The merge cannot rename " + prefix + name + " to " + name + ": " + io.plat.reason(e));
@@ -359,7 +361,7 @@ void merge_end(Io& io, const MergeState& ms, bool closed, int& status) {
     }
     return;
   }
-  for (const std::string& name : ms.staged) io.plat.remove(prefix + name);
+  for (const std::string& name : staged(io)) io.plat.remove(prefix + name);
   io.u6.free().a("Nothing was merged");
   status = 1;
 }

@@ -29,7 +29,6 @@ inline constexpr const char* kMergingPrefix = ".merging.";
 struct MergeState {
   bool active = false;                    // parts were found: a failure says " Nothing was merged"
   bool whole = false;                     // every part is merged: the outputs may be renamed into place
-  std::vector<std::string> staged;        // the outputs, by their final names
   std::vector<std::unique_ptr<Lock>> locks;  // the parts' locks, held to the end
 };
 
