@@ -167,4 +167,24 @@ TEST(Resume, AJobWithoutSeedGoesOnWithTheSeedItsRunsUsed) {
   EXPECT_EQ(differing(outputs(job), outputs(whole)), "");
 }
 
+// A finished part has nothing to resume: the refusal leaves its manifest
+// saying finished, so that the part can still be merged.
+TEST(Resume, AFinishedPartIsLeftAsItIs) {
+  Job job;
+  job.control(study("csv summary"));
+  Options opt;
+  opt.mode = Options::Mode::kPart;
+  opt.part = 1;
+  opt.parts = 2;
+  ASSERT_EQ(scale_out(job.plat, opt), 0);
+  const std::string manifest = job.file("parts/1-of-2/manifest.txt");
+  ASSERT_NE(manifest.find("status finished"), std::string::npos);
+  opt.mode = Options::Mode::kResume;
+  opt.resume = true;
+  job.plat.out.clear();
+  EXPECT_EQ(scale_out(job.plat, opt), 1);
+  EXPECT_EQ(job.plat.out, " Random seed = 42\n Nothing to resume here: no job was interrupted in this directory\n");
+  EXPECT_EQ(job.file("parts/1-of-2/manifest.txt"), manifest);
+}
+
 }  // namespace

@@ -247,19 +247,21 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
   part_range(io.plat, opt.part, opt.parts, lo, hi);
   io.outdir = part_dir(opt.part, opt.parts);
   make_part_directory(io);
-  ps.m = Manifest{opt.part, opt.parts, control_digest(io.plat), pb.seed, pb.first + lo, pb.first + hi - 1,
-                  "incomplete", 0, false};
-  write_manifest(io, ps);
-  ps.active = true;
   ProgramBlock part = pb;
   part.csv = true;
   part.summary = false;  // the merge summarises the whole job
   ps.files = part_files(part);
   int first = static_cast<int>(pb.first + lo);
+  // A resume that is refused leaves the part's manifest as it was.
   if (opt.resume) {
     choose_seed(io, part);
     first = resume_job(io, study, part);
-  } else {
+  }
+  ps.m = Manifest{opt.part, opt.parts, control_digest(io.plat), pb.seed, pb.first + lo, pb.first + hi - 1,
+                  "incomplete", 0, false};
+  write_manifest(io, ps);
+  ps.active = true;
+  if (!opt.resume) {
     open_part_files(io, part);
     journal_start(io, study.journal, part, io.seed, first - 1);
   }

@@ -5,10 +5,13 @@
 # the job. Every file must be the uninterrupted job's, byte for byte, but
 # the closing block's date and elapsed time. Serial jobs, --jobs 2 and a
 # part of a split job; several trials of each.
-#   resume_check.sh QUINTREL [TRIALS]   (TRIALS per signal and kind, default 2)
+#   resume_check.sh QUINTREL [TRIALS [RUNS]]
+# TRIALS per signal and kind (default 2); RUNS of the study (default 30000,
+# fewer for a slow build).
 set -euo pipefail
 prog=$(realpath "$1")
 trials=${2:-2}
+runs=${3:-30000}
 top=$(mktemp -d)
 pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$top"' EXIT
@@ -16,14 +19,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # With job control on, a background job keeps SIGINT.
 set -m
 
-# A study of 3 conditions, 30,000 runs of 1000 or 1200 values: a few
-# seconds, long enough to be killed anywhere in it.
+# A study of 3 conditions, runs of 1000 or 1200 values: a few seconds,
+# long enough to be killed anywhere in it.
 control() {
-  printf 'runs=30000 *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n'
+  printf 'runs=%d *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n' "$runs"
   printf 'size=1000,1200 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n'
-  printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=10000 *\n#\n'
+  printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=%d *\n#\n' $((runs / 3))
   printf 'size=1000 *\nmodel=uniform *\nAR lag=1 *\ntype=none *\nfit=AR(8) *\n'
-  printf 'magnitude=0.7 *\nfrequency=0.2 *\nstd dev=2.0 repeat=10000 *\n#\n'
+  printf 'magnitude=0.7 *\nfrequency=0.2 *\nstd dev=2.0 repeat=%d *\n#\n' $((runs - 2 * (runs / 3)))
 }
 
 # The files of a directory (its parts/ too), the closing block's date and
