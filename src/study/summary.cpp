@@ -55,12 +55,24 @@ void welford(double& mean, double& m2, double x, int n) {
   m2 += d * (x - mean);
 }
 
+// One more value x in the running mean and the sums of the 2nd, 3rd and
+// 4th powers of the deviations (Pébay's one-pass update; Welford's for m2).
+void welford4(LagTally& t, double x) {
+  const double n = t.kept;
+  const double d = x - t.mean, dn = d / n, dn2 = dn * dn, term = d * dn * (n - 1);
+  t.m4 += term * dn2 * (n * n - 3 * n + 3) + 6 * dn2 * t.m2 - 4 * dn * t.m3;
+  t.m3 += term * dn * (n - 2) - 3 * dn * t.m2;
+  // The mean and m2 exactly as welford() forms them.
+  t.mean += dn;
+  t.m2 += d * (x - t.mean);
+}
+
 void tally_lags(SummaryGroup& g, const RunRecord& r) {
   const bool truth = true_lags_known(r);
   for (const LagRecord& l : r.lags) {
     LagTally& t = g.lags[l.lag];
     ++t.kept;
-    welford(t.mean, t.m2, l.ahat, t.kept);
+    welford4(t, l.ahat);
     const double se = l.se;
     welford(t.se2_mean, t.se2_m2, se * se, t.kept);
     if (!truth) continue;
@@ -279,6 +291,7 @@ void all_table(const ConditionMeasures& c, Unit& u) {
     right(h, "Bias", kCoefW);
     right(h, "Emp SE", kCoefW);
     right(h, "RMSE", kCoefW);
+    right(h, "Coverage", kShareW);
   }
   const LagMeasures none;
   for (size_t k = 0; k < std::max<size_t>(1, c.lags.size()); ++k) {
@@ -289,7 +302,23 @@ void all_table(const ConditionMeasures& c, Unit& u) {
     right(rec, measure_text(v.bias_all, kCoefD), kCoefW);
     right(rec, measure_text(v.emp_se_all, kCoefD), kCoefW);
     right(rec, measure_text(v.rmse_all, kCoefD), kCoefW);
+    right(rec, measure_text(v.coverage_all, kShareD), kShareW);
   }
+}
+
+// Below the table of the kept runs: which coverages are "-" by construction.
+void construction_note(const ConditionMeasures& c, Unit& u) {
+  std::string lags;
+  int count = 0;
+  for (const LagMeasures& m : c.lags) {
+    if (!m.coverage.by_construction) continue;
+    lags += (lags.empty() ? "" : " ") + std::to_string(m.lag);
+    ++count;
+  }
+  if (count == 0) return;
+  u.rec().a(count == 1 ? " Coverage of lag " : " Coverage of lags ").a(lags).a(
+      ": \"-\", 0 by construction: a lag whose true a is 0 is kept only when its t test rejects,");
+  u.rec().a(" so a^ +- 1.96 SE does not hold 0 in any run that kept it.");
 }
 
 void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
@@ -308,6 +337,7 @@ void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
   fit_records(g, c, u);
   u.empty();
   kept_table(c, u);
+  construction_note(c, u);
   u.empty();
   all_table(c, u);
 }

@@ -18,7 +18,9 @@
 //   of "-" when there is none) two tables: over the runs that kept the lag
 //   its true a, retained share, bias, empirical SE, model SE, relative error
 //   of the model SE (%) and coverage; over all runs with a fit, a dropped
-//   lag counting as a^ = 0, its bias, empirical SE and RMSE.
+//   lag counting as a^ = 0, its bias, empirical SE, RMSE and coverage. A
+//   coverage that is 0 by construction (study/measures.h) is "-", with a
+//   note below the table.
 // Every measure is followed by its MCSE in brackets ("0.0376 (0.0026)");
 // a measure that is not defined is "-", an MCSE that is not "(-)".
 // Coefficients have 4 decimals, shares 3, the relative error 1.
@@ -42,6 +44,7 @@ struct LagTally {
   int kept = 0;           // k: runs that retained the lag
   double mean = 0;        // mean of a^
   double m2 = 0;          // Σ (a^ − mean)²
+  double m3 = 0, m4 = 0;  // Σ (a^ − mean)³, Σ (a^ − mean)⁴: the MCSE of the empirical SE
   double se2_mean = 0;    // mean of SE²
   double se2_m2 = 0;      // Σ (SE² − mean SE²)²
   double e2_mean = 0;     // mean of (a^ − a)², a the true a (true lags known only)
