@@ -3,7 +3,8 @@
 # a C++ compiler, CMake, GoogleTest, gfortran (the tests compare the
 # record field forms with its edit descriptors), gnuplot (gnuplot-nox,
 # which draws the plots of a job that asks for them) and GNU parallel (the
-# test of a job split into parts). With --bench also what the benchmarks
+# test of a job split into parts), pdflatex with booktabs (TeX Live's base
+# and recommended packages, for the test of a study's LaTeX tables). With --bench also what the benchmarks
 # need: Google Benchmark and GNU time (peak memory of a run); with --fuzz
 # (scripts/fuzz.sh) clang and its runtime with libFuzzer and the sanitizers;
 # with --cluster the Slurm daemons, its client commands and munge (the
@@ -16,6 +17,9 @@ command -v gfortran >/dev/null || missing+=(gfortran)
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v parallel >/dev/null || missing+=(parallel)
+# pdflatex and booktabs: the test that compiles a study's LaTeX tables.
+command -v pdflatex >/dev/null || missing+=(texlive-latex-base)
+command -v kpsewhich >/dev/null && kpsewhich booktabs.sty >/dev/null || missing+=(texlive-latex-recommended)
 if [ "${1:-}" = "--bench" ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -x /usr/bin/time ] || missing+=(time)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "study/measures.h"
+#include "study/tables.h"
 
 namespace {
 
@@ -16,6 +17,16 @@ bool write_page(Io& io, const std::string& text, int& status) {
   io.u0.line("**** Error on writing Report.html: " + io.plat.reason(rc));
   status = 1;
   return false;
+}
+
+// Tables/ of a study; a file that cannot be written is reported and makes
+// the status 1.
+void write_study_tables(Io& io, const std::vector<ConditionMeasures>& cm, int& status) {
+  std::string failed;
+  if (int rc = write_tables(io.plat, study_tables(cm), failed); rc != 0) {
+    io.u0.line("**** Error on writing " + failed + ": " + io.plat.reason(rc));
+    status = 1;
+  }
 }
 
 }  // namespace
@@ -30,11 +41,13 @@ void figures_add(Figures& f, const Summary& sum, const RunRecord& r) {
 }
 
 void figures_write(Io& io, Figures& f, const Summary& sum, int& status) {
-  if (!f.plots || f.job.nruns < 1) return;
+  if ((!f.plots && !f.tables) || f.job.nruns < 1) return;
   std::vector<ConditionMeasures> cm;
+  if (f.job.nruns > 1) cm = measures(sum);
+  if (f.tables && f.job.nruns > 1) write_study_tables(io, cm, status);
+  if (!f.plots) return;
   std::vector<Plot> plots;
   if (f.job.nruns > 1) {
-    cm = measures(sum);
     plots = study_plots(cm, f.study);
   } else {
     plots = run_plots(f.last, f.run);

@@ -88,6 +88,7 @@ void choose_seed(Io& io, const ProgramBlock& pb) {
 void start_figures(Study& study, const ProgramBlock& pb, std::uint64_t seed) {
   study.fig.plots = pb.plots;
   study.fig.html = pb.html;
+  study.fig.tables = pb.tables;
   study.fig.job = PageJob{pb.nruns, pb.pthresh, seed, pb.first};
 }
 
