@@ -22,13 +22,14 @@
 // m₄ = Σ(a^ − mean)⁴/k:
 //   W = (m₄ − s⁴·(k − 3)/(k − 1))/k   (0 when rounding makes it negative)
 // (the variance of the sample variance, e.g. A. Stuart and J. K. Ord,
-// Kendall's Advanced Theory of Statistics, vol. 1, §10.5, with the sample's
-// moments for the population's), carried to s by the delta method
-// (÷ 2s). It assumes no normal law: a lag kept in few runs, whose a^ over
-// all runs are a spike at 0 beside a spread, has an m₄ far above 3s⁴, and
-// the normal form s/√(2(k − 1)) would understate its MCSE several times.
-// With s = 0 the MCSE of s is 0. The coverage is decided in double
-// precision from the stored a^ (double), SE and a (single). R counts the runs with a fit (fitted or no lag kept),
+// Kendall's Advanced Theory of Statistics, vol. 1, chapter 10 on standard
+// errors, with the sample's moments for the population's), carried to s by
+// the delta method (÷ 2s). It assumes no normal law: a lag kept in few
+// runs, whose a^ over all runs are a spike at 0 beside a spread, has an m₄
+// far above 3s⁴, and the normal form s/√(2(k − 1)) would understate its
+// MCSE several times. With s = 0 the MCSE of s is 0. The coverage is
+// decided in double precision from the stored a^ (double), SE and a
+// (single). R counts the runs with a fit (fitted or no lag kept),
 // which in a condition with a fit are all its runs; a condition without a
 // fit (fit=none) has no retained share. Over the F runs of the condition
 // with a fit (fitted or no lag kept), a run that dropped the lag counting as

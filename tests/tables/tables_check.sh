@@ -39,7 +39,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The grid example with 40 runs per condition and the word tables.
 sed -e 's/^runs=16000 /runs=640   /' -e 's/^repeat=1000 /repeat=40 /' -e 's/ repeat=1000 / repeat=40 /' \
-    -e 's/^csv summary brief /csv summary brief tables /' "$examples/grid/quintrel.cnl" >"$work/quintrel.cnl"
+    -e 's/^csv summary brief plots html tables /csv summary brief tables /' "$examples/grid/quintrel.cnl" >"$work/quintrel.cnl"
 grep -q '^runs=640 ' "$work/quintrel.cnl" && grep -q 'tables' "$work/quintrel.cnl" ||
   { echo "FAIL: the grid example's control file is not as this check expects"; exit 1; }
 (cd "$work" && "$quintrel" </dev/null >stdout 2>stderr) || { echo "FAIL: the job exited $?"; cat "$work/stderr"; exit 1; }
