@@ -178,6 +178,7 @@ ConditionMeasures condition_measures(const SummaryGroup& g) {
   c.white_reject_05 = share(g.rej05, g.fitted);
   c.white_reject_10 = share(g.rej10, g.fitted);
   if (g.fitted > 0) c.white_mean_p = value_only(g.pval_sum / g.fitted);
+  c.counts.assign(g.counts.begin(), g.counts.end());
   c.top_sets = top_sets(g, c.with_fit);
   std::set<int> lags;
   if (true_lags_known(r))

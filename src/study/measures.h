@@ -59,6 +59,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reports/runrecord.h"
@@ -102,6 +103,7 @@ struct ConditionMeasures {
   int with_fit = 0;            // F = fitted + nolag: the runs with a fit, R of the retained, lag-set and exact shares
   Measure exact_lags;          // share keeping exactly the true lags; not defined for an MA model
   Measure white_reject_05, white_reject_10, white_mean_p;
+  std::vector<std::pair<int, int>> counts;  // retained-lag count → runs with a fit, ascending by count
   std::vector<LagSet> top_sets;          // the five most frequent retained lag sets, most frequent first (ties: lags compared as numbers, "" first)
   std::vector<LagMeasures> lags;         // true lags and every lag retained at least once, ascending
 };

@@ -265,6 +265,10 @@ void condition_details(Html& h, const ConditionMeasures& c, const Design& d) {
                                           {"whiteness rejected at 0.05", table_cell(c.white_reject_05, true)},
                                           {"whiteness rejected at 0.10", table_cell(c.white_reject_10, true)},
                                           {"mean whiteness p-value", with_mcse(c.white_mean_p)}};
+  std::string counts;
+  for (const auto& [count, runs] : c.counts)
+    counts += (counts.empty() ? "" : ", ") + std::to_string(count) + ": " + std::to_string(runs);
+  s.push_back({"retained-lag count: runs", counts.empty() ? "-" : counts});
   for (const LagSet& ls : c.top_sets)
     s.push_back({"lag set {" + ls.lags + "}", fixed(ls.share, 3) + " (" + std::to_string(ls.runs) + " runs)"});
   h.table({"", ""}, s);

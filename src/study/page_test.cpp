@@ -34,6 +34,7 @@ TEST(Page, AStudyPageLeadsWithTheDesignAndThePlots) {
     lm.coverage = Measure{.by_construction = true};
     c.lags.push_back(lm);
     c.top_sets = {{"1 2", 469, 0.938}};
+    c.counts = {{2, 469}, {3, 31}};
     cm.push_back(c);
   }
   std::vector<Plot> plots(2);
@@ -64,6 +65,7 @@ TEST(Page, AStudyPageLeadsWithTheDesignAndThePlots) {
             std::string::npos);
   EXPECT_NE(page.find("<details><summary>Condition 2, n = 400: 500 runs</summary>"), std::string::npos);
   EXPECT_NE(page.find("<td class=\"l\">lag set {1 2}</td><td>0.938 (469 runs)</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td class=\"l\">retained-lag count: runs</td><td>2: 469, 3: 31</td>"), std::string::npos);
   // The drawing inline without its XML prolog, the caption escaped, what it shows under it.
   EXPECT_NE(page.find("<figure id=\"lag2_bias\">\n<figcaption>Bias &lt;of&gt; a^</figcaption>\n<svg width=\"10\""),
             std::string::npos);
