@@ -18,6 +18,9 @@
 // MCSE of 0.0026 gives 3 decimals: "-0.146 (0.003)"); a measure without an
 // MCSE, or an MCSE of 0, keeps 4 decimals for a coefficient and 3 for a
 // share; "-" is a measure not defined; an empty cell, no such condition.
+// Each LaTeX row ends with a comment naming the condition of each cell
+// ("% conditions 1 6 11 -"), so that a number can be traced back to
+// Summary.csv.
 #pragma once
 
 #include <string>
