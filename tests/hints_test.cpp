@@ -32,7 +32,8 @@ TEST(ControlHints, NameTheLineOfTheMistake) {
        ""},
       {"a setting before a # without a comment marker",
        join({kProgram, kRunHead, {"std dev=1.0 #"}}), 1,
-       " Warning: line 12 of quintrel.cnl ends the run block of run 1 at its #: its setting std dev=1.0 is not read\n",
+       " Warning: line 12 of quintrel.cnl ends the run block of run 1 at its #: its setting std dev=1.0 is not read\n"
+       " Hint: std dev= is not in the run block of run 1\n",
        " Error in reading the innovation standard deviation (std dev=)"},
       {"a setting of the program block", {"runs=1 *", "threshold=0.05 *", "seed=42 # end", "size=100 *"}, 1,
        " Warning: line 3 of quintrel.cnl ends the program block at its #: its setting seed=42 is not read\n",
@@ -47,7 +48,8 @@ TEST(ControlHints, NameTheLineOfTheMistake) {
        join({{"runs=1 *", "threshold=0.05 *", "seed=42 *", "* one", "* two", "* three", "* four", "#"}, kRunHead,
              {"std dev=1.0 *", "#"}}),
        1,
-       " Hint: the program block has at most 7 lines: the # on line 8 of quintrel.cnl ends an empty block after it\n",
+       " Hint: the program block has at most 7 lines: the # on line 8 of quintrel.cnl ends an empty block after it\n"
+       " Hint: size= is not in the run block of run 1\n",
        " Error in reading sample size"},
       {"a correct file", join({kProgram, kRunHead, {"std dev=1.0 *", "# end of run 1 * with its # comment"}}), 0, "",
        ""},

@@ -111,7 +111,7 @@ TEST(Hostile, ControlFilesThatStopOrRunNothing) {
        1, kSeed + " The parameter text of the run block of run 1 exceeds 700 characters\n", "",
        " The parameter text of the run block of run 1 exceeds 700 characters\n"},
       {"a setting only inside a comment", careful_with([](Settings& s) { s.size = "* size=100"; }),
-       1, kSeed + " Error in reading sample size\n", "", size_stop("")},
+       1, kSeed + " Error in reading sample size\n", " Hint: size= is not in the run block of run 1\n", size_stop("")},
       {"size=2e2", careful_with([](Settings& s) { s.size = "size=2e2 *"; }), 1,
        kSeed + " Error in reading sample size\n", "",
        size_stop(" The number 2e2 is not a number\n")},
@@ -220,6 +220,7 @@ struct SameRow {
   const char* why;
   std::string bytes;
   std::string careful;  // the file it must read as
+  std::string hint = "";  // a hint on standard error before the careful file's
 };
 
 TEST(Hostile, CarelessFilesReadAsTheCarefulOne) {
@@ -230,8 +231,9 @@ TEST(Hostile, CarelessFilesReadAsTheCarefulOne) {
       {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + kCareful, kCareful},
       {"a line of 10,000 characters",
        careful_with([](Settings& s) { s.runs = "runs=1 *" + std::string(9992, 'x'); }), kCareful},
-      {"a duplicated setting: the first one counts",
-       careful_with([](Settings& s) { s.size = "size=100 *\nsize=200 *"; }), kCareful},
+      {"a duplicated setting: the first one counts, the other gets a hint",
+       careful_with([](Settings& s) { s.size = "size=100 *\nsize=200 *"; }), kCareful,
+       " Hint: line 5 of quintrel.cnl holds size=200, which no setting of the run block of run 1 reads\n"},
       {"size=+100", careful_with([](Settings& s) { s.size = "size=+100 *"; }), kCareful},
       {"std dev=1", careful_with([](Settings& s) { s.dev = "std dev=1 *"; }), kCareful},
       {"std dev=1. and one blank", careful_with([](Settings& s) { s.dev = "std dev=1. *"; }),
@@ -247,7 +249,7 @@ TEST(Hostile, CarelessFilesReadAsTheCarefulOne) {
     Outcome o = run_bytes(r.bytes);
     EXPECT_EQ(o.status, careful.status);
     EXPECT_EQ(o.out, careful.out);
-    EXPECT_EQ(o.err, careful.err);
+    EXPECT_EQ(o.err, r.hint + careful.err);
     EXPECT_EQ(o.report, careful.report);
   }
 }

@@ -46,6 +46,7 @@ void hash_hints(const Hints& h, std::string_view line, int k, std::string_view w
 void read_block(Source& cnl, int limit, std::string& buf, const std::vector<Unit*>& units,
                 const std::vector<Unit*>& fatal_units, std::string_view what, const Hints& h) {
   buf.clear();
+  if (h.u) h.place->starts.clear();
   std::string line;
   for (int k = 1; k <= limit; ++k) {
     if (!cnl.getline(line)) {
@@ -73,6 +74,7 @@ void read_block(Source& cnl, int limit, std::string& buf, const std::vector<Unit
       stop(fatal_units, {FreeLine().a("The parameter text of the " + std::string(what) + " exceeds " +
                                       std::to_string(kControlBuffer) + " characters")});
     }
+    if (h.u && star > 0) h.place->starts.emplace_back(buf.size(), h.place->line);
     buf.append(line, 0, star);
   }
   if (h.u) {
@@ -91,4 +93,49 @@ void readblock(Source& cnl, int limit, std::string& buf, const std::vector<Unit*
 void readblock(Io& io, int limit, std::string& buf, const std::vector<Unit*>& units,
                const std::vector<Unit*>& fatal_units, std::string_view what) {
   read_block(*io.cnl, limit, buf, units, fatal_units, what, Hints{&io.u0, &io.cnl_place});
+}
+
+namespace {
+
+// The number of the line that holds offset `at` of the last block's text.
+int line_of(const CnlPlace& place, std::size_t at) {
+  int line = 0;
+  for (const auto& [offset, number] : place.starts)
+    if (offset <= at) line = number;
+  return line;
+}
+
+// Where the line that holds offset `at` starts in the block's text.
+std::size_t line_start(const CnlPlace& place, std::size_t at) {
+  std::size_t start = 0;
+  for (const auto& [offset, number] : place.starts)
+    if (offset <= at) start = offset;
+  return start;
+}
+
+}  // namespace
+
+void unread_hints(Io& io, std::string_view text, const std::vector<std::string_view>& keys,
+                  const std::vector<std::string_view>& words, std::string_view what) {
+  std::vector<std::size_t> read;   // the "=" of each setting, as its reader finds it
+  for (std::string_view key : keys) {
+    int pos = 0, ier = 0;
+    std::size_t start = 0;
+    if (locate_value(key, text, kSettingSep, pos, ier, start)) read.push_back(start - 1);
+  }
+  std::size_t after = 0;  // the end of the last value
+  for (std::size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
+    const std::size_t end = std::min(text.find(' ', eq), text.size());
+    const std::size_t from = std::max(after, line_start(io.cnl_place, eq));
+    after = end;
+    if (std::find(read.begin(), read.end(), eq) != read.end()) continue;
+    const std::string_view value = text.substr(eq + 1, end - eq - 1);
+    if (std::any_of(words.begin(), words.end(), [&](std::string_view w) { return value.find(w) != value.npos; }))
+      continue;
+    const std::size_t word = text.find_first_not_of(' ', from);
+    io.u0.free().a("Hint: line").i(line_of(io.cnl_place, eq)).a(" of quintrel.cnl holds " +
+                                                               printable(text.substr(word, end - word)) +
+                                                               ", which no setting of the " + std::string(what) +
+                                                               " reads");
+  }
 }

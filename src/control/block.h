@@ -41,3 +41,14 @@ void readblock(Source& cnl, int limit, std::string& buf, const std::vector<Unit*
 // The setting is shown as printable() shows user text.
 void readblock(Io& io, int limit, std::string& buf, const std::vector<Unit*>& units,
                const std::vector<Unit*>& fatal_units, std::string_view what);
+
+// Hints on standard error for every word=value of a block's text `text`
+// (just read by readblock on io) that no setting reads: an "=" that none
+// of the readers of `keys` (the fragments they search for) finds as its
+// setting's mark, and whose value holds none of the `words` that are
+// searched anywhere in the block (list=data is read by its word data). The hint names the setting as written, from the end of
+// the value before it or the start of its line, and its line:
+//   " Hint: line 4 of quintrel.cnl holds first_run=234, which no setting of the program block reads"
+// `what` names the block ("program block", "run block of run 3").
+void unread_hints(Io& io, std::string_view text, const std::vector<std::string_view>& keys,
+                  const std::vector<std::string_view>& words, std::string_view what);

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "control/jobrun.h"
 #include "control/loop.h"
 #include "control/plan.h"
 #include "control/program.h"
@@ -36,8 +37,9 @@ void check_condition(Io& io, const ProgramBlock& pb, const RunBlock& block, int 
 
 void check_runs(Io& io, Unit& out, Reach& reach) {
   const ProgramBlock pb = read_program_block(io);
+  const JobSettings job = job_settings(pb);
   RunBlock block;
-  skip_runs(io, block, pb.first - 1, 1);
+  skip_runs(io, block, job, pb.first - 1, 1);
   for (long long run = pb.first; run <= pb.last();) {
     reach.run = static_cast<int>(run);
     const int condition = next_run(io, block, reach.run);
@@ -45,7 +47,7 @@ void check_runs(Io& io, Unit& out, Reach& reach) {
     ++reach.conditions;
     // The other runs of the condition have the same settings.
     const long long left = std::min((block.index + 1) * block.repeat - block.served, pb.last() - run);
-    skip_runs(io, block, left, reach.run + 1);
+    skip_runs(io, block, job, left, reach.run + 1);
     run += left + 1;
   }
   out.free().a("Checked quintrel.cnl:").i(static_cast<long long>(pb.nruns)).a(" runs in").i(reach.conditions).a(

@@ -3,41 +3,26 @@
 
 #include <algorithm>
 
+#include "control/number.h"
+
 namespace {
-
-enum class Kind { kInteger, kNumber, kText, kFit };
-
-struct ListSetting {
-  const char* name;     // as a message names it
-  const char* key;      // the keyword tail its reader looks for
-  Kind kind;
-};
-
-// The README's table order: the first varies slowest.
-constexpr ListSetting kSettings[] = {
-    {"size", "size", Kind::kInteger},        {"model", "model", Kind::kText},
-    {"lag", "lag", Kind::kInteger},          {"fit", "fit", Kind::kFit},
-    {"magnitude", "nitude", Kind::kNumber}, {"frequency", "quency", Kind::kNumber},
-    {"std dev", "dev", Kind::kNumber},      {"detrend", "etrend", Kind::kText},
-    {"intercept", "rcept", Kind::kNumber},  {"slope", "lope", Kind::kNumber},
-    {"quadratic", "adratic", Kind::kNumber}, {"drift", "rift", Kind::kNumber},
-    {"threshold", "hreshold", Kind::kNumber},
-};
 
 // Where the value of a setting stands: [from, to), or false when the
 // setting, its "=" or the blank that ends its value is missing (the reader
-// then reports it as for a block without lists).
-bool locate(std::string_view text, const ListSetting& s, std::size_t& from, std::size_t& to) {
-  const std::size_t key = text.find(s.key);
-  if (key == std::string_view::npos) return false;
-  std::size_t eq = text.find('=', key);
-  if (eq == std::string_view::npos) return false;
-  from = eq + 1;
-  if (s.kind == Kind::kNumber || s.kind == Kind::kInteger)
-    for (int k = 0; k < 2 && from < text.size() && text[from] == ' '; ++k) ++from;
-  to = text.find(' ', from);
+// then reports it as for a block without lists). Found with the readers'
+// own steps: the first occurrence of the key, the first "=" at or after it,
+// for numbers the blanks the numeric readers skip.
+// `end` is the blank that ends the value as written.
+bool locate(std::string_view text, const RunSetting& s, std::size_t& from, std::size_t& to, std::size_t& end) {
+  int pos = 0, ier = 0;
+  if (!locate_value(s.key, text, kSettingSep, pos, ier, from)) return false;
+  if (s.reader == SettingReader::kInteger || s.reader == SettingReader::kReal) {
+    std::size_t sign = from;
+    value_sign(text, sign, from);
+  }
+  to = end = text.find(kSettingSep[1], from);
   if (to == std::string_view::npos) return false;
-  if (s.kind == Kind::kFit) {
+  if (s.reader == SettingReader::kFit) {
     // The lags stand between the parentheses of AR(4,8,12).
     const std::size_t open = text.find('(', from);
     if (open == std::string_view::npos || open >= to) return false;
@@ -47,6 +32,15 @@ bool locate(std::string_view text, const ListSetting& s, std::size_t& from, std:
     to = close;
   }
   return true;
+}
+
+// The settings that take a list, in the grid's order.
+std::vector<const RunSetting*> list_settings() {
+  std::vector<const RunSetting*> v;
+  for (const RunSetting& s : kRunSettings)
+    if (s.grid > 0) v.push_back(&s);
+  std::sort(v.begin(), v.end(), [](const RunSetting* a, const RunSetting* b) { return a->grid < b->grid; });
+  return v;
 }
 
 std::vector<std::string> split(std::string_view list) {
@@ -61,18 +55,33 @@ std::vector<std::string> split(std::string_view list) {
   return values;
 }
 
+// A value half read as a list: one that goes on after the blank that ends
+// it with a comma (magnitude=0.9 ,0.5), or a fit= value that goes on after
+// its closing parenthesis (fit=AR(4),AR(8)). `end` is the blank that ends
+// the value, `to` the end of what is read of it.
+// A fit= whose lags cannot be read is left to its reader's message.
+int half_read(std::string_view text, const RunSetting& s, std::size_t from, std::size_t to, std::size_t end) {
+  const std::size_t next = text.find_first_not_of(' ', end);
+  if (next != std::string_view::npos && text[next] == ',') return kGridBlankInList;
+  const bool lags = text.substr(from, to - from).find_first_not_of("0123456789+-,") == std::string_view::npos;
+  if (s.reader == SettingReader::kFit && to + 1 < end && lags) return kGridFitTail;
+  return kGridOk;
+}
+
 }  // namespace
 
 int gridlists(std::string_view text, Grid& grid, std::string& bad) {
   grid = Grid{};
-  for (const ListSetting& s : kSettings) {
-    std::size_t from = 0, to = 0;
-    if (!locate(text, s, from, to)) continue;
+  static const std::vector<const RunSetting*> settings = list_settings();
+  for (const RunSetting* s : settings) {
+    std::size_t from = 0, to = 0, end = 0;
+    if (!locate(text, *s, from, to, end)) continue;
+    bad = s->keyword;
+    grid.fault_at = text.rfind('=', from);
+    if (const int status = half_read(text, *s, from, to, end); status != kGridOk) return status;
     const std::string_view value = text.substr(from, to - from);
     if (value.find(',') == std::string_view::npos) continue;
-    const char kind = s.kind == Kind::kText ? 't' : s.kind == Kind::kNumber ? 'r' : 'i';
-    GridList list{s.name, kind, from, to, split(value)};
-    bad = s.name;
+    GridList list{s, from, to, split(value)};
     for (const GridList& other : grid.lists)
       if (from < other.to && other.from < to) return kGridOverlap;
     if (std::any_of(list.values.begin(), list.values.end(), [](const std::string& v) { return v.empty(); }))
@@ -82,6 +91,7 @@ int gridlists(std::string_view text, Grid& grid, std::string& bad) {
     if (grid.conditions > kMaxConditions) return kGridTooMany;
   }
   bad.clear();
+  grid.fault_at = 0;
   return kGridOk;
 }
 
@@ -108,5 +118,5 @@ std::string condition_text(std::string_view text, const Grid& grid, long long in
 }
 
 std::string list_text(std::string_view text, const GridList& list) {
-  return std::string(list.setting) + "=" + std::string(text.substr(list.from, list.to - list.from));
+  return std::string(list.setting->keyword) + "=" + std::string(text.substr(list.from, list.to - list.from));
 }

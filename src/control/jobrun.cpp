@@ -46,7 +46,7 @@ struct Slot {
   int run = 0;
   int condition = 0;
   std::shared_ptr<const std::string> text;  // the condition's parameter text
-  std::string report, log, console;
+  std::string report, log, console, errors;
   RunRecord rec;
   enum class End { kDone, kStop, kNoMemory, kFailed } end = End::kDone;
   bool on_console = false;
@@ -73,10 +73,11 @@ struct WorkerIo {
     io.u3.attach(report, "ARfit.out", false);
     io.u7.attach(log, "Sim.log", false);
     io.u6.attach(console, "standard output", true);
+    io.u0.attach(errors, "standard error", true);
     if (!job.u7.is_open()) io.u7.close();
   }
   Io io;
-  MemorySink report, log, console;
+  MemorySink report, log, console, errors;
 };
 
 void make_run(WorkerIo& w, bool brief, const JobSettings& job, Work& work, Slot& s) {
@@ -93,10 +94,11 @@ void make_run(WorkerIo& w, bool brief, const JobSettings& job, Work& work, Slot&
     s.end = Slot::End::kFailed;
     s.what = e.what();
   }
-  for (Unit* u : {&io.u3, &io.u7, &io.u6}) u->flush();
+  for (Unit* u : {&io.u3, &io.u7, &io.u6, &io.u0}) u->flush();
   s.report = w.report.take();
   s.log = w.log.take();
   s.console = w.console.take();
+  s.errors = w.errors.take();
 }
 
 void worker(Shared& sh, Io& job_io, const ProgramBlock& pb, const JobSettings& job) {
@@ -143,6 +145,7 @@ void write_slot(Io& io, const ProgramBlock& pb, Study& study, Slot& s) {
   io.u3.put(s.report);
   io.u7.put(s.log);
   io.u6.put(s.console);
+  io.u0.put(s.errors);
   switch (s.end) {
     case Slot::End::kDone: break;
     case Slot::End::kStop: {
@@ -201,9 +204,11 @@ void run_parallel(Io& io, const ProgramBlock& pb, int first, int last, int worke
   const JobSettings job = job_settings(pb);
   Planner pl(io);
   pl.io.u3.mute(pb.brief);
+  // Passed on the job's units: a passed-over block that cannot be read
+  // stops the job before any run, its message where the job's go.
+  skip_runs(io, pl.block, job, first - 1, 1);
   pl.io.cnl = std::move(io.cnl);
   pl.io.cnl_place = io.cnl_place;
-  skip_runs(pl.io, pl.block, first - 1, 1);
   Shared sh;
   std::vector<std::thread> threads;
   std::deque<std::unique_ptr<Chunk>> pending;   // in run order
@@ -322,7 +327,7 @@ void run_loop(Io& io, const ProgramBlock& pb, int first, int last, int workers, 
     RunBlock block;
     Work work;
     const JobSettings job = job_settings(pb);
-    skip_runs(io, block, first - 1, 1);
+    skip_runs(io, block, job, first - 1, 1);
     for (int run = first; run <= last; ++run) {
       study.current = run;
       if (banners(pb)) banner(io.u3, run);

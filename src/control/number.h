@@ -19,6 +19,10 @@ void number(std::string_view digits, int count, int& value);
 // of the callers are 1-based; the indexes below are 0-based offsets into
 // `text`, and an offset at or past text.size() holds no character.
 
+// The separator pair of the control file's settings: the assignment mark
+// and the terminator of a value.
+inline constexpr std::string_view kSettingSep = "= ";
+
 // Locates a setting's value: sets `ier` to 0, finds the first occurrence of
 // `key` (trailing blanks dropped) in `text` and the first assignment mark
 // sep[0] at or after the key's first character. Returns true with `start`

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "control/grid.h"
+#include "control/loop.h"
 #include "units/io.h"
 
 // The run block in use and the place of the job in it.
@@ -26,9 +27,13 @@ struct RunBlock {
 };
 
 // Passes over `count` runs from run number `run` on, reading the blocks
-// they would come from (their repeat counts and lists are checked) but
-// nothing of their settings.
-void skip_runs(Io& io, RunBlock& block, long long count, int run);
+// they would come from as their runs would (only the simulation is
+// skipped): their repeat counts and lists, and the settings of every
+// condition a passed-over run belongs to, read and checked with the job's
+// settings `job` as the run would check them (the report's model and fit
+// headers are not written). A block that cannot be read writes the
+// message its run would write and throws Stop.
+void skip_runs(Io& io, RunBlock& block, const JobSettings& job, long long count, int run);
 
 // Takes run `run` (the one after the runs taken or passed over before),
 // reading the next run block when the block in use has served all its

@@ -17,6 +17,12 @@ namespace {
 
 // Lines of the program block.
 constexpr int kProgramBlockLines = 7;
+// The fragments the readers of the program block search for: runs=,
+// threshold=, forecast=, seed=, first run=.
+const std::vector<std::string_view> kProgramKeys = {"runs", "hreshold", "ecast", "seed", "irst run"};
+// The words searched anywhere in the program block (list=data is read).
+const std::vector<std::string_view> kProgramWords = {"data", "csv", "summary", "brief", "plots", "html"};
+
 // Characters of the forecast value kept for its keyword tests.
 constexpr std::size_t kValueText = 20;
 
@@ -70,6 +76,7 @@ void read_first_run(Io& io, const std::string& buf, ProgramBlock& pb) {
 ProgramBlock read_program_block(Io& io) {
   std::string buf;
   readblock(io, kProgramBlockLines, buf, {&io.u3, &io.u6}, {&io.u3, &io.u6}, "program block");
+  unread_hints(io, buf, kProgramKeys, kProgramWords, "program block");
   ProgramBlock pb;
   int pos = 0, ier = 0;
   numread("runs", buf, "= ", pos, ier, io.u0, pb.nruns);

@@ -14,15 +14,12 @@
 #include "estimation/far.h"
 #include "estimation/trend.h"
 #include "reports/results.h"
+#include "units/settings.h"
 #include "units/stop.h"
 #include "units/workspace.h"
 
 namespace {
 
-// Largest AR or MA order of a simulated model.
-constexpr int kMaxOrder = 20;
-// Largest lag of the AR fit.
-constexpr int kMaxFitLag = 100;
 // Characters of a text value kept for the keyword tests.
 constexpr std::size_t kValueText = 20;
 // The model marker is looked for in the 7 characters that end 5 positions
@@ -31,8 +28,6 @@ constexpr std::size_t kValueText = 20;
 constexpr int kMarkerFrom = 11;
 constexpr int kMarkerTo = 5;
 constexpr int kNstart = 50;
-
-constexpr std::string_view kSep = "= ";
 
 struct Fragment {
   std::string_view text;
@@ -47,6 +42,17 @@ constexpr Fragment kInnovations[] = {
     {"unif", 'u', "uniform"},
     {"log", 'l', "log normal"},
 };
+
+// The fragment the reader of a setting searches for (units/settings.h).
+const char* key(RunSettingId id) { return run_setting(id).key; }
+
+// A needed setting that is not in the block at all (the reader's status 1):
+// the stop's message stays as it is, and a hint on standard error says
+// what is missing: " Hint: magnitude= is not in the run block of run 15001".
+void missing(Io& io, const RunSpec& rs, RunSettingId id, int ier) {
+  if (ier == 1)
+    io.u0.free().a("Hint: " + std::string(run_setting(id).keyword) + "= is not in the run block of run").i(rs.run);
+}
 
 bool has(std::string_view text, std::string_view what) {
   return text.find(what) != std::string_view::npos;
@@ -79,7 +85,8 @@ void read_innovations(Io& io, RunSpec& rs, const std::string& buf, const std::st
 
 void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0, lag = 0;
-  numread("lag", buf, kSep, pos, ier, io.u3, lag);
+  numread(key(RunSettingId::kLag), buf, kSettingSep, pos, ier, io.u3, lag);
+  missing(io, rs, RunSettingId::kLag, ier);
   if (ier != 0) stop_both(io, {"", "Error in reading lag value for AR Or MA model", ""});
   // Positions pos - 11 … pos - 5 (1-based); those before the text do not exist.
   int from = std::max(1, pos - kMarkerFrom);
@@ -107,7 +114,8 @@ void read_lag(Io& io, RunSpec& rs, const std::string& buf) {
 std::string read_trend(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   std::string value;
-  charead("type", buf, kSep, pos, ier, io.u3, value);
+  charead(key(RunSettingId::kType), buf, kSettingSep, pos, ier, io.u3, value);
+  missing(io, rs, RunSettingId::kType, ier);
   if (ier != 0) stop_both(io, {"", "       Error in reading the trend model in quintrel.cnl"});
   std::string v = first20(value);
   rs.trend = '\0';
@@ -126,7 +134,7 @@ void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   std::string value;
   rs.fitlag = 0;
-  charead("fit", buf, kSep, pos, ier, io.u3, value);
+  charead(key(RunSettingId::kFit), buf, kSettingSep, pos, ier, io.u3, value);
   if (ier != 0) return;  // no fit setting: no AR fit
   std::string v = first20(value);
   numread("R", v, "()", pos, ier, io.u3, rs.fitlag);
@@ -142,13 +150,23 @@ void read_fitlag(Io& io, RunSpec& rs, const std::string& buf) {
   if (rs.fitlag > kMaxFitLag) stop_both(io, {"", Line().i(rs.fitlag, 3).a(" > 100. Use a smaller lag value")});
 }
 
+// An order-0 model (white noise) has no root: it needs neither magnitude=
+// nor frequency=, and reads and checks each only where it is given; one
+// that is not given holds 0, which no control file can give.
 void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
-  rnumread("nitude", buf, kSep, pos, ier, io.u3, rs.rmag);
-  if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root magnitude")});
-  if (rs.rmag <= 0) stop_bound(io, "Max magnitude of the root ", rs.rmag, " <= 0");
-  if (rs.rmag > 1 && rs.p > 0) stop_bound(io, "Magnitude of 1st AR root ", rs.rmag, " > 1.0");
-  rnumread("quency", buf, kSep, pos, ier, io.u3, rs.rfreq);
+  const bool needed = rs.order() != 0;
+  rs.rmag = rs.rfreq = 0;
+  rnumread(key(RunSettingId::kMagnitude), buf, kSettingSep, pos, ier, io.u3, rs.rmag);
+  if (needed || ier != 1) {
+    missing(io, rs, RunSettingId::kMagnitude, ier);
+    if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root magnitude")});
+    if (rs.rmag <= 0) stop_bound(io, "Max magnitude of the root ", rs.rmag, " <= 0");
+    if (rs.rmag > 1 && rs.p > 0) stop_bound(io, "Magnitude of 1st AR root ", rs.rmag, " > 1.0");
+  }
+  rnumread(key(RunSettingId::kFrequency), buf, kSettingSep, pos, ier, io.u3, rs.rfreq);
+  if (!needed && ier == 1) return;
+  missing(io, rs, RunSettingId::kFrequency, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading root frequency")});
   if (rs.rfreq <= 0) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " <= 0");
   if (rs.rfreq > 0.5f) stop_bound(io, "Frequency of 1st root ", rs.rfreq, " > 0.5");
@@ -156,7 +174,8 @@ void read_roots(Io& io, RunSpec& rs, const std::string& buf) {
 
 void read_sig(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
-  rnumread("dev", buf, kSep, pos, ier, io.u3, rs.sig);
+  rnumread(key(RunSettingId::kStdDev), buf, kSettingSep, pos, ier, io.u3, rs.sig);
+  missing(io, rs, RunSettingId::kStdDev, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading the innovation standard deviation (std dev=)")});
   if (rs.sig < 0) stop_both(io, {FreeLine().a("sig for e(t)").r(rs.sig).a(" < 0")});
   // Without innovations a study's runs are one series, and its fit fails in
@@ -173,7 +192,7 @@ void read_detrend(Io& io, RunSpec& rs, const std::string& buf) {
   std::string value;
   rs.detrend = 'n';
   rs.ndiff = 0;
-  charead("etrend", buf, kSep, pos, ier, io.u3, value);
+  charead(key(RunSettingId::kDetrend), buf, kSettingSep, pos, ier, io.u3, value);
   if (ier != 0) return;
   std::string v = first20(value);
   if (has(v, "urve")) rs.detrend = 'd';
@@ -187,18 +206,22 @@ void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   rs.icept = rs.slope = rs.quad = 0;
   if (rs.trend == 't') {
-    rnumread("rcept", buf, kSep, pos, ier, io.u3, rs.icept);
+    rnumread(key(RunSettingId::kIntercept), buf, kSettingSep, pos, ier, io.u3, rs.icept);
+    missing(io, rs, RunSettingId::kIntercept, ier);
     if (ier != 0) stop_both(io, {"", " You must set the intercept for the trend"});
-    rnumread("lope", buf, kSep, pos, ier, io.u3, rs.slope);
+    rnumread(key(RunSettingId::kSlope), buf, kSettingSep, pos, ier, io.u3, rs.slope);
+    missing(io, rs, RunSettingId::kSlope, ier);
     if (ier != 0) stop_both(io, {"", " You must set the linear slope of the trend"});
-    rnumread("adratic", buf, kSep, pos, ier, io.u3, rs.quad);
+    rnumread(key(RunSettingId::kQuadratic), buf, kSettingSep, pos, ier, io.u3, rs.quad);
+    missing(io, rs, RunSettingId::kQuadratic, ier);
     if (ier != 0) {
       // The report's copy is indented like the report's other notes.
       stop({{{&io.u3}, {"", "       You must set the quadratic slope of the trend"}},
             {{&io.u6}, {"", " You must set the quadratic slope of the trend"}}});
     }
   } else if (rs.trend == 's') {
-    rnumread("rift", buf, kSep, pos, ier, io.u3, rs.slope);
+    rnumread(key(RunSettingId::kDrift), buf, kSettingSep, pos, ier, io.u3, rs.slope);
+    missing(io, rs, RunSettingId::kDrift, ier);
     if (ier != 0) stop_both(io, {"", " You must set the drift of the stochastic trend"});
   }
 }
@@ -208,7 +231,7 @@ void read_trend_coefficients(Io& io, RunSpec& rs, const std::string& buf) {
 void read_threshold(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
   float pthresh = 0;
-  rnumread("hreshold", buf, kSep, pos, ier, io.u3, pthresh);
+  rnumread(key(RunSettingId::kThreshold), buf, kSettingSep, pos, ier, io.u3, pthresh);
   if (ier == 1) return;
   if (ier != 0) pthresh = 0;
   if (pthresh <= 0 || pthresh > 1)
@@ -256,12 +279,14 @@ int burnin(float rmag) {
 
 void runspec(Io& io, RunSpec& rs, const std::string& buf) {
   int pos = 0, ier = 0;
-  numread("size", buf, kSep, pos, ier, io.u3, rs.n);
+  numread(key(RunSettingId::kSize), buf, kSettingSep, pos, ier, io.u3, rs.n);
+  missing(io, rs, RunSettingId::kSize, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading sample size")});
   if (rs.n < 1) stop_both(io, {FreeLine().a("Sample size ").i(rs.n).a(" < 1")});
 
   std::string model;
-  charead("model", buf, kSep, pos, ier, io.u3, model);
+  charead(key(RunSettingId::kModel), buf, kSettingSep, pos, ier, io.u3, model);
+  missing(io, rs, RunSettingId::kModel, ier);
   if (ier != 0) stop_both(io, {FreeLine().a("Error in reading model type")});
   model = first20(model);
 

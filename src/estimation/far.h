@@ -22,11 +22,8 @@
 #include <span>
 #include <string>
 
+#include "estimation/far_tile.h"
 #include "units/unit.h"
-
-// Series values per chunk in the passes over the series: cr and ar work on
-// one chunk at a time in a double buffer that stays in the processor cache.
-inline constexpr int kFarTile = 4096;
 
 // Doubles of series work space that cr and ar need for maximum lag p:
 // a chunk of demeaned values with its p predecessors, and a chunk of

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "estimation/far.h"
+#include "estimation/far_tile.h"
 #include "units/kernel_level.h"
 
 namespace {

@@ -96,31 +96,55 @@ constexpr std::size_t kFloatLanes = sizeof(Floats) / sizeof(float);
       }
 }
 
+// Σ x and Σ x² over x[0 … len − 1]: the lanes over the whole groups of
+// eight, the values left over added to s1 and s2 first, then the lanes.
+[[gnu::always_inline]] inline void raw_sums(const float* x, std::size_t len, double& s1, double& s2) {
+  const std::size_t body = len - len % kLanes;
+  double p1[kLanes] = {}, p2[kLanes] = {};
+  for (std::size_t i = 0; i < body; i += kLanes)
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const double v = x[i + l];
+      p1[l] += v;
+      p2[l] += v * v;
+    }
+  for (std::size_t i = body; i < len; ++i) {
+    const double v = x[i];
+    s1 += v;
+    s2 += v * v;
+  }
+  s1 += add_lanes(p1);
+  s2 += add_lanes(p2);
+}
+
+// Σ (x − m)³ and Σ (x − m)⁴, in the same order as raw_sums.
+[[gnu::always_inline]] inline void central_sums(const float* x, std::size_t len, double m, double& s3, double& s4) {
+  const std::size_t body = len - len % kLanes;
+  double p3[kLanes] = {}, p4[kLanes] = {};
+  for (std::size_t i = 0; i < body; i += kLanes)
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const double d = x[i + l] - m;
+      const double d2 = d * d;
+      p3[l] += d2 * d;
+      p4[l] += d2 * d2;
+    }
+  for (std::size_t i = body; i < len; ++i) {
+    const double d = x[i] - m;
+    const double d2 = d * d;
+    s3 += d2 * d;
+    s4 += d2 * d2;
+  }
+  s3 += add_lanes(p3);
+  s4 += add_lanes(p4);
+}
+
 }  // namespace
 
 template <>
 bool stat_moments<kKernelLevel>(int n, const float* x, float& mean, float& sd, float& skew,
                                 float& kurt, float& xmax, float& xmin, double& ss) {
   const std::size_t len = static_cast<std::size_t>(n);
-  const std::size_t body = len - len % kLanes;
-
   double s1 = 0.0, s2 = 0.0;
-  {
-    double p1[kLanes] = {}, p2[kLanes] = {};
-    for (std::size_t i = 0; i < body; i += kLanes)
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        const double v = x[i + l];
-        p1[l] += v;
-        p2[l] += v * v;
-      }
-    for (std::size_t i = body; i < len; ++i) {
-      const double v = x[i];
-      s1 += v;
-      s2 += v * v;
-    }
-    s1 += add_lanes(p1);
-    s2 += add_lanes(p2);
-  }
+  raw_sums(x, len, s1, s2);
   // A NaN in x makes s1 a NaN; the extremes then come from the single scan.
   // (The builtin, as std::isnan is an inline function an unoptimised build
   // leaves out of line, to be shared with other files.)
@@ -145,24 +169,7 @@ bool stat_moments<kKernelLevel>(int n, const float* x, float& mean, float& sd, f
   sd = static_cast<float>(sdd);
 
   double s3 = 0.0, s4 = 0.0;
-  {
-    double p3[kLanes] = {}, p4[kLanes] = {};
-    for (std::size_t i = 0; i < body; i += kLanes)
-      for (std::size_t l = 0; l < kLanes; ++l) {
-        const double d = x[i + l] - m;
-        const double d2 = d * d;
-        p3[l] += d2 * d;
-        p4[l] += d2 * d2;
-      }
-    for (std::size_t i = body; i < len; ++i) {
-      const double d = x[i] - m;
-      const double d2 = d * d;
-      s3 += d2 * d;
-      s4 += d2 * d2;
-    }
-    s3 += add_lanes(p3);
-    s4 += add_lanes(p4);
-  }
+  central_sums(x, len, m, s3, s4);
   const double sd2 = sdd * sdd;
   skew = static_cast<float>(s3 / (n * sd2 * sdd));
   kurt = static_cast<float>(s4 / (n * sd2 * sd2) - 3.0);

@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "units/fields.h"
-
 const char* outcome_text(FitOutcome o) {
   switch (o) {
     case FitOutcome::kFitted: return "fitted";
@@ -12,16 +10,6 @@ const char* outcome_text(FitOutcome o) {
     case FitOutcome::kNoFit: break;
   }
   return "no fit";
-}
-
-const char* innov_text(char innov) {
-  switch (innov) {
-    case 'd': return "double tailed exponential";
-    case 'e': return "exponential";
-    case 'u': return "uniform";
-    case 'l': return "log normal";
-    default: return "gaussian";
-  }
 }
 
 RunRecord runrecord(const RunSpec& rs, std::uint64_t seed, std::span<const float> a) {
@@ -37,31 +25,20 @@ std::string settings_key(const RunRecord& r) {
   // The shortest round-trip text is one-to-one on the values a setting can
   // hold, so equal texts mean equal settings.
   std::string k;
-  auto i = [&k](long long v) { k += std::to_string(v) + '|'; };
-  auto f = [&k](float v) {
-    put_shortest(k, v);
+  for (const SettingColumn& c : kSettingColumns) {
+    k += setting_text(r, c);
     k += '|';
-  };
-  auto c = [&k](char v) {
-    k += v;
-    k += '|';
-  };
-  i(r.n);
-  c(r.innov);
-  i(r.p);
-  i(r.q);
-  c(r.trend);
-  i(r.fitlag);
-  f(r.rmag);
-  f(r.rfreq);
-  f(r.sig);
-  c(r.detrend);
-  i(r.ndiff);
-  f(r.icept);
-  f(r.slope);
-  f(r.quad);
-  f(r.pthresh);
+  }
   return k;
+}
+
+std::string lag_set(const RunRecord& r) {
+  std::string s;
+  for (const LagRecord& l : r.lags) {
+    if (!s.empty()) s += ' ';
+    s += std::to_string(l.lag);
+  }
+  return s;
 }
 
 bool true_lags_known(const RunRecord& r) { return r.q <= 0; }

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "units/run.h"
+#include "units/settings.h"
 
 // The fit's outcome of a run.
 enum class FitOutcome {
@@ -114,16 +115,16 @@ struct RunRecord : RunSpec {
 // are left for the stages of the run to fill.
 RunRecord runrecord(const RunSpec& rs, std::uint64_t seed, std::span<const float> a);
 
-// Label of the innovation law, as the report prints it without padding:
-// "gaussian", "double tailed exponential", "exponential", "uniform",
-// "log normal".
-const char* innov_text(char innov);
-
 // Key of the run settings: two runs belong to the same summary group when
-// their keys are equal. Every setting (n, innovations, p, q, trend, fitlag,
-// rmag, rfreq, sig, detrend, ndiff, intercept, slope, quadratic, threshold)
-// enters with its exact value, so only identical settings match.
+// their keys are equal. Every settings field (kSettingColumns of
+// units/settings.h) enters with its exact value, so only identical settings
+// match. (The label of the innovation law, innov_text, is in
+// units/settings.h.)
 std::string settings_key(const RunRecord& r);
+
+// The retained lags of a run, ascending, separated by blanks ("1 2 5"; ""
+// for none): the lags field of Runs.csv and a lag set of the summary.
+std::string lag_set(const RunRecord& r);
 
 // The true lags of the simulated model for the summary: lags 1 … p of an
 // AR model or of white noise (p = 0: none). False for an MA model, whose

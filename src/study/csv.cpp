@@ -51,18 +51,20 @@ struct Row {
   Row& i_if(bool has, long long v) { return has ? i(v) : none(); }
 };
 
-const char* trend_text(char trend) {
-  switch (trend) {
-    case 't': return "curve";
-    case 's': return "stochastic";
-    default: return "none";
+// The settings fields (units/settings.h), a text field's word as csv_text
+// writes it.
+void settings(Row& row, const RunRecord& r) {
+  for (const SettingColumn& c : kSettingColumns) {
+    if (numeric(c)) row.sep().s += setting_text(r, c);
+    else row.text(setting_text(r, c));
   }
 }
 
-void settings(Row& row, const RunRecord& r) {
-  row.i(r.n).text(innov_text(r.innov)).i(r.p).i(r.q).text(trend_text(r.trend)).i(r.fitlag);
-  row.f(r.rmag).f(r.rfreq).f(r.sig).text(r.detrend == 'd' ? "curve" : "none").i(r.ndiff);
-  row.f(r.icept).f(r.slope).f(r.quad).f(r.pthresh);
+// The settings columns' names, each followed by a comma.
+std::string settings_header() {
+  std::string s;
+  for (const SettingColumn& c : kSettingColumns) s += std::string(c.name) + ',';
+  return s;
 }
 
 // mean, sd, skewness, kurtosis, max, min; sd, skewness and kurtosis are
@@ -70,15 +72,6 @@ void settings(Row& row, const RunRecord& r) {
 void moments(Row& row, const SeriesStats& m) {
   row.f_if(m.present, m.mean).f_if(m.shape(), m.sd).f_if(m.shape(), m.skew).f_if(m.shape(), m.kurt);
   row.f_if(m.present, m.max).f_if(m.present, m.min);
-}
-
-std::string lag_list(const RunRecord& r) {
-  std::string s;
-  for (const LagRecord& l : r.lags) {
-    if (!s.empty()) s += ' ';
-    s += std::to_string(l.lag);
-  }
-  return s;
 }
 
 }  // namespace
@@ -98,8 +91,7 @@ std::string csv_text(std::string_view text) {
 }
 
 std::string runs_header() {
-  return "run,seed,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
-         "detrend,differencing,intercept,slope,quadratic,threshold,"
+  return "run,seed," + settings_header() +
          "outcome,count,lags,adj_r2,fit_se,"
          "mean,sd,skewness,kurtosis,max,min,"
          "resid_n,resid_mean,resid_sd,resid_skewness,resid_kurtosis,resid_max,resid_min,"
@@ -114,7 +106,7 @@ std::string runs_row(const RunRecord& r) {
   settings(row, r);
   const bool fitted = r.outcome == FitOutcome::kFitted;
   row.text(outcome_text(r.outcome));
-  row.i_if(r.outcome != FitOutcome::kNoFit, fitted ? r.count : 0).text(lag_list(r));
+  row.i_if(r.outcome != FitOutcome::kNoFit, fitted ? r.count : 0).text(lag_set(r));
   row.f_if(fitted, r.adjr2).f_if(fitted, r.s);
   moments(row, r.series);
   row.i_if(fitted && r.resid.present, r.resid_m);
@@ -152,8 +144,7 @@ void measure(Row& row, const Measure& m, bool mcse = true) {
 }  // namespace
 
 std::string summary_header() {
-  return "condition,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
-         "detrend,differencing,intercept,slope,quadratic,threshold,"
+  return "condition," + settings_header() +
          "runs,fitted,lag,true_a,"
          "retained,retained_mcse,bias,bias_mcse,emp_se,emp_se_mcse,model_se,model_se_mcse,"
          "rel_error_model_se,rel_error_model_se_mcse,coverage,coverage_mcse,"

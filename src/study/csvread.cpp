@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "study/csv.h"
+
 namespace {
 
-// The fields of Runs.csv, in order.
-constexpr int kRunsColumns = 50;
 constexpr int kLagsColumns = 6;
 
 std::vector<std::string_view> fields(std::string_view line) {
@@ -61,75 +61,109 @@ struct Cursor {
   }
 };
 
-char innov_code(std::string_view t, bool& ok) {
-  for (char c : {'g', 'd', 'e', 'u', 'l'})
-    if (t == innov_text(c)) return c;
-  ok = false;
-  return 'g';
+// The settings fields, in their column order.
+void settings(Cursor& c, RunRecord& r) {
+  for (const SettingColumn& col : kSettingColumns)
+    if (!read_setting(c.next(), r, col)) c.ok = false;
 }
 
+// A statistic of a part of the row that the run holds: an empty field is
+// a value without a definition (written for a value that is not finite),
+// read as NaN.
+template <class T>
+void stat(Cursor& c, T& v) {
+  if (!c.opt(v)) v = std::numeric_limits<T>::quiet_NaN();
+}
+
+// mean, sd, skewness, kurtosis, max, min: present when the mean is there;
+// sd, skewness and kurtosis only for a series with variance (sd > 0), else
+// sd is stat's −1.
 void moments(Cursor& c, SeriesStats& m) {
   m.present = c.opt(m.mean);
   m.sd = -1;
-  float sd = 0, skew = 0, kurt = 0;
-  if (c.opt(sd)) m.sd = sd;
-  if (c.opt(skew)) m.skew = skew;
-  if (c.opt(kurt)) m.kurt = kurt;
-  c.opt(m.max);
-  c.opt(m.min);
+  if (c.opt(m.sd)) {
+    stat(c, m.skew);
+    stat(c, m.kurt);
+  } else {
+    c.next();
+    c.next();
+  }
+  if (m.present) {
+    stat(c, m.max);
+    stat(c, m.min);
+  } else {
+    c.next();
+    c.next();
+  }
+}
+
+// outcome, count, lags (their values come from Lags.csv), adj_r2, fit_se.
+void fit(Cursor& c, RunRecord& r) {
+  const std::string_view outcome = c.next();
+  r.outcome = outcome == "fitted" ? FitOutcome::kFitted : outcome == "no lag kept" ? FitOutcome::kNoLagKept
+                                                                                    : FitOutcome::kNoFit;
+  if (outcome != outcome_text(r.outcome)) c.ok = false;
+  const bool fitted = r.outcome == FitOutcome::kFitted;
+  int count = 0;
+  c.opt(count);
+  r.count = fitted ? count : 0;
+  c.next();
+  if (fitted) {
+    stat(c, r.adjr2);
+    stat(c, r.s);
+  } else {
+    c.opt(r.adjr2);
+    c.opt(r.s);
+  }
+}
+
+// resid_n, the residuals' moments, white_q, white_df, white_p.
+void residuals(Cursor& c, RunRecord& r) {
+  c.opt(r.resid_m);
+  moments(c, r.resid);
+  const bool fitted = r.outcome == FitOutcome::kFitted;
+  fitted ? stat(c, r.qstat) : (void)c.opt(r.qstat);
+  c.opt(r.df);
+  fitted ? stat(c, r.pval) : (void)c.opt(r.pval);
+}
+
+// The least-squares trend fit: present when any of its fields is.
+void trend_fit(Cursor& c, TrendRecord& tf) {
+  // trend_adj_r2, trend_se, trend_intercept and b, SE, t of both slopes.
+  constexpr std::size_t kTrendFields = 9;
+  const std::size_t at = c.k;
+  for (std::size_t k = at; k < at + kTrendFields && k < c.f.size(); ++k) tf.present = tf.present || !c.f[k].empty();
+  if (!tf.present) {
+    for (std::size_t k = 0; k < kTrendFields; ++k) c.next();
+    return;
+  }
+  stat(c, tf.adjr2);
+  stat(c, tf.s);
+  stat(c, tf.icept);
+  for (int j = 0; j < 2; ++j) {
+    stat(c, tf.b[j]);
+    stat(c, tf.se[j]);
+    stat(c, tf.t[j]);
+  }
 }
 
 }  // namespace
 
 bool read_runs_row(std::string_view line, RunRecord& r) {
   Cursor c{fields(line)};
-  if (c.f.size() != kRunsColumns) return false;
+  // The columns of Runs.csv, counted once from its header.
+  static const std::size_t columns = fields(runs_header()).size();
+  if (c.f.size() != columns) return false;
   r = RunRecord{};
   r.run = c.num<int>();
   r.seed = c.num<std::uint64_t>();
-  r.n = c.num<int>();
-  r.innov = innov_code(c.next(), c.ok);
-  r.p = c.num<int>();
-  r.q = c.num<int>();
-  const std::string_view trend = c.next();
-  r.trend = trend == "curve" ? 't' : trend == "stochastic" ? 's' : 'n';
-  r.fitlag = c.num<int>();
-  r.rmag = c.num<float>();
-  r.rfreq = c.num<float>();
-  r.sig = c.num<float>();
-  r.detrend = c.next() == "curve" ? 'd' : 'n';
-  r.ndiff = c.num<int>();
-  r.icept = c.num<float>();
-  r.slope = c.num<float>();
-  r.quad = c.num<float>();
-  r.pthresh = c.num<float>();
-  const std::string_view outcome = c.next();
-  r.outcome = outcome == "fitted" ? FitOutcome::kFitted : outcome == "no lag kept" ? FitOutcome::kNoLagKept
-                                                                                    : FitOutcome::kNoFit;
-  const bool fitted = r.outcome == FitOutcome::kFitted;
-  int count = 0;
-  c.opt(count);
-  r.count = fitted ? count : 0;
-  c.next();  // the lags, from Lags.csv
-  c.opt(r.adjr2);
-  c.opt(r.s);
+  settings(c, r);
+  fit(c, r);
   moments(c, r.series);
-  c.opt(r.resid_m);
-  moments(c, r.resid);
-  c.opt(r.qstat);
-  c.opt(r.df);
-  c.opt(r.pval);
-  TrendRecord& tf = r.trend_fit;
-  tf.present = c.opt(tf.adjr2);
-  c.opt(tf.s);
-  c.opt(tf.icept);
-  for (int j = 0; j < 2; ++j) {
-    c.opt(tf.b[j]);
-    c.opt(tf.se[j]);
-    c.opt(tf.t[j]);
-  }
+  residuals(c, r);
+  trend_fit(c, r.trend_fit);
   r.has_dmean = c.opt(r.dmean);
-  if (!c.opt(r.maxroot) && fitted) r.maxroot = std::numeric_limits<float>::quiet_NaN();
+  if (!c.opt(r.maxroot) && r.outcome == FitOutcome::kFitted) r.maxroot = std::numeric_limits<float>::quiet_NaN();
   r.condition = c.num<int>();
   return c.ok;
 }

@@ -5,26 +5,12 @@
 #include <charconv>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace {
 
 // An x axis spanning this factor or more is drawn on a log scale.
 constexpr double kLogSpan = 10;
-
-std::string num_text(double v) { return setting_number(v); }
-
-const char* trend_word(char trend) {
-  switch (trend) {
-    case 't': return "curve";
-    case 's': return "stochastic";
-    default: return "none";
-  }
-}
-
-template <class F>
-FactorSetting numeric(const char* name, F get) {
-  return {name, true, get, [](const RunRecord& r) { return num_text(F{}(r)); }};
-}
 
 // The text of every varying setting of r but those in `skip`: the key of
 // the group r belongs to when the skipped settings may differ.
@@ -93,7 +79,7 @@ std::string reference_label(const Design& d, const RunRecord& r, const RunRecord
     if (s == d.x || s == d.line || s->text(r) == s->text(main)) continue;
     label += (label.empty() ? "" : ", ") + setting_label(*s, r);
   }
-  if (d.line) label += (label.empty() ? "" : ", ") + setting_label(*d.line, r);
+  if (d.line && !d.line->text(r).empty()) label += (label.empty() ? "" : ", ") + setting_label(*d.line, r);
   if (same_as_main || label.empty()) label += (label.empty() ? "" : " ") + std::string("(condition ") +
                                               std::to_string(first_cond) + ")";
   return label;
@@ -127,23 +113,25 @@ void label_series(Design& d, const std::vector<ConditionMeasures>& cm, std::vect
 
 }  // namespace
 
-const std::vector<FactorSetting> kFactorSettings = {
-    numeric("n", [](const RunRecord& r) { return double(r.n); }),
-    numeric("magnitude", [](const RunRecord& r) { return double(r.rmag); }),
-    numeric("frequency", [](const RunRecord& r) { return double(r.rfreq); }),
-    numeric("ar_order", [](const RunRecord& r) { return double(r.p); }),
-    numeric("ma_order", [](const RunRecord& r) { return double(r.q); }),
-    numeric("std_dev", [](const RunRecord& r) { return double(r.sig); }),
-    numeric("fit_lag", [](const RunRecord& r) { return double(r.fitlag); }),
-    numeric("threshold", [](const RunRecord& r) { return double(r.pthresh); }),
-    numeric("intercept", [](const RunRecord& r) { return double(r.icept); }),
-    numeric("slope", [](const RunRecord& r) { return double(r.slope); }),
-    numeric("quadratic", [](const RunRecord& r) { return double(r.quad); }),
-    numeric("differencing", [](const RunRecord& r) { return double(r.ndiff); }),
-    {"innovations", false, nullptr, [](const RunRecord& r) { return std::string(innov_text(r.innov)); }},
-    {"trend", false, nullptr, [](const RunRecord& r) { return std::string(trend_word(r.trend)); }},
-    {"detrend", false, nullptr, [](const RunRecord& r) { return std::string(r.detrend == 'd' ? "curve" : "none"); }},
-};
+const std::vector<FactorSetting>& factor_settings() {
+  // Built on first use: kSettingColumns lives in another translation unit.
+  static const std::vector<FactorSetting> all = [] {
+    static const char* const kFirst[] = {"n", "magnitude", "frequency", "ar_order", "ma_order", "std_dev",
+                                         "fit_lag", "threshold", "intercept", "slope", "quadratic", "differencing"};
+    std::vector<FactorSetting> v;
+    const auto add = [&](const SettingColumn& c) {
+      for (const FactorSetting& f : v)
+        if (f.col == &c) return;
+      v.push_back({&c, c.name, numeric(c)});
+    };
+    for (const char* name : kFirst)
+      for (const SettingColumn& c : kSettingColumns)
+        if (std::string_view(c.name) == name) add(c);
+    for (const SettingColumn& c : kSettingColumns) add(c);
+    return v;
+  }();
+  return all;
+}
 
 std::string setting_number(double v) {
   char buf[32];
@@ -160,12 +148,15 @@ std::vector<int> design_lags(const std::vector<ConditionMeasures>& cm) {
   return {lags.begin(), lags.end()};
 }
 
-std::string setting_label(const FactorSetting& s, const RunRecord& r) { return std::string(s.name) + " = " + s.text(r); }
+std::string setting_label(const FactorSetting& s, const RunRecord& r) {
+  const std::string t = s.text(r);
+  return std::string(s.name) + " = " + (t.empty() ? "-" : t);
+}
 
 Design design_of(const std::vector<ConditionMeasures>& cm) {
   Design d;
   if (cm.empty()) return d;
-  for (const FactorSetting& s : kFactorSettings) {
+  for (const FactorSetting& s : factor_settings()) {
     std::set<std::string> values;
     for (const ConditionMeasures& c : cm) values.insert(s.text(*c.settings));
     if (values.size() > 1) d.varying.push_back(&s);

@@ -9,7 +9,7 @@
 // settings and x value starts a series of its own). The line setting is
 // the varying setting, besides x, whose values split the largest group of
 // series that agree in every other setting (the crossed design); ties go to
-// the setting earlier in kFactorSettings. The series of that group are the
+// the setting earlier in factor_settings(). The series of that group are the
 // main series, one per value of the line setting, in ascending order; every
 // other series (a white-noise baseline, a block with other settings) is a
 // reference series, labelled by the settings in which it differs from the
@@ -25,19 +25,25 @@
 
 #include "reports/runrecord.h"
 #include "study/measures.h"
+#include "units/settings.h"
 
-// A setting of a run as Runs.csv names it, with its value as text (as the
-// control file writes it) and, for a numeric one, as a number.
+// A setting of a run: a column of the settings list (units/settings.h),
+// under its name there (the column of Runs.csv), its value as text
+// (setting_text: "" for a value the run does not have, such as the
+// magnitude of white noise) and, for a numeric one, as a number.
 struct FactorSetting {
+  const SettingColumn* col;
   const char* name;
   bool numeric;
-  double (*number)(const RunRecord&);   // numeric settings only
-  std::string (*text)(const RunRecord&);
+  std::string text(const RunRecord& r) const { return setting_text(r, *col); }
+  double number(const RunRecord& r) const { return setting_value(r, *col); }
 };
 
 // Every setting a condition can differ in, in the order in which they are
-// taken as x and line settings (n first).
-extern const std::vector<FactorSetting> kFactorSettings;
+// taken as x and line settings: n, magnitude, frequency, ar_order,
+// ma_order, std_dev, fit_lag, threshold, intercept, slope, quadratic,
+// differencing, then the rest of the settings list in its order.
+const std::vector<FactorSetting>& factor_settings();
 
 // One series: conditions (indices into the measures) by ascending x.
 struct Series {
@@ -63,7 +69,7 @@ Design design_of(const std::vector<ConditionMeasures>& cm);
 // conditions, ascending; lag 1 when none has one (white noise alone).
 std::vector<int> design_lags(const std::vector<ConditionMeasures>& cm);
 
-// "name = value" of a setting of a run.
+// "name = value" of a setting of a run ("name = -" for a value the run does not have).
 std::string setting_label(const FactorSetting& s, const RunRecord& r);
 
 // A number as a setting's value is written: the shortest text of the float.

@@ -6,7 +6,7 @@
 #include <set>
 #include <sstream>
 
-#include "study/summary.h"
+#include "study/tallies.h"
 
 namespace {
 

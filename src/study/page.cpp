@@ -9,6 +9,8 @@
 #include "study/factors.h"
 #include "study/tables.h"
 
+#include "units/fields.h"
+
 namespace {
 
 // Decimals of the measures on the page, as Summary.out prints them.
@@ -55,9 +57,9 @@ std::string fixed(double v, int decimals = kDecimals) {
 // A setting as the control file writes it: the shortest text that reads
 // back to the same single-precision value.
 std::string setting(float v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::string s;
+  put_shortest(s, v);
+  return s;
 }
 
 // "value (MCSE)", "value" without an MCSE, "-" when not defined.
@@ -116,21 +118,10 @@ void job_table(Html& h, const PageJob& job) {
 
 // The settings of a run under the column names of Runs.csv.
 std::vector<std::vector<std::string>> settings_rows(const RunRecord& r) {
-  const auto trend = [](char c) { return c == 't' ? "curve" : c == 's' ? "stochastic" : "none"; };
-  return {{"n", std::to_string(r.n)},
-          {"innovations", innov_text(r.innov)},
-          {"ar_order", std::to_string(r.p)},
-          {"ma_order", std::to_string(r.q)},
-          {"trend", trend(r.trend)},
-          {"fit_lag", std::to_string(r.fitlag)},
-          {"magnitude", setting(r.rmag)},
-          {"frequency", setting(r.rfreq)},
-          {"std_dev", setting(r.sig)},
-          {"detrend", r.detrend == 'd' ? "curve" : "none"},
-          {"differencing", std::to_string(r.ndiff)},
-          {"intercept", setting(r.icept)},
-          {"slope", setting(r.slope)},
-          {"quadratic", setting(r.quad)}};
+  std::vector<std::vector<std::string>> rows;
+  for (const SettingColumn& c : kSettingColumns)
+    if (c.page) rows.push_back({c.name, setting_text(r, c)});
+  return rows;
 }
 
 // The plots: each drawing inline, or how to draw it where gnuplot did not.
@@ -193,8 +184,9 @@ void design_section(Html& h, const PageJob& job, const std::vector<ConditionMeas
     rows.push_back({s->name, list});
   }
   std::string common;
-  for (const FactorSetting& s : kFactorSettings)
-    if (std::find(d.varying.begin(), d.varying.end(), &s) == d.varying.end())
+  for (const FactorSetting& s : factor_settings())
+    if (s.col->page && !s.text(*cm.front().settings).empty() &&
+        std::find(d.varying.begin(), d.varying.end(), &s) == d.varying.end())
       common += (common.empty() ? "" : ", ") + setting_label(s, *cm.front().settings);
   if (rows.empty()) rows.push_back({"(none)", "every condition has the same settings"});
   h.table({"setting that varies", "values"}, rows, true);

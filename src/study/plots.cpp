@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -11,6 +10,7 @@
 
 #include "study/factors.h"
 #include "study/summary.h"
+#include "units/fields.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ constexpr std::size_t kSvgLimit = 16u << 20;
 // same double, "NaN" for an undefined value.
 std::string num(double v) {
   if (!std::isfinite(v)) return "NaN";
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::string s;
+  put_shortest(s, v);
+  return s;
 }
 
 std::string measure(const Measure& m) { return m.defined ? num(m.value) : "NaN"; }

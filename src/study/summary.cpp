@@ -2,9 +2,9 @@
 #include "study/summary.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "study/csv.h"
@@ -13,12 +13,6 @@
 
 namespace {
 
-// Half-width of the coverage interval a^ ± 1.96·SE in standard errors: the
-// two-sided 95% normal quantile.
-constexpr double kCoverageZ = 1.96;
-// Rejection levels of the whiteness test.
-constexpr double kLevel05 = 0.05;
-constexpr double kLevel10 = 0.10;
 // Decimals of the measures: coefficients and standard errors as a^ is
 // compared with its MCSE (4), shares (3), the relative error in percent (1),
 // the mean residual sd as the report's (5).
@@ -34,90 +28,6 @@ constexpr int kCountW = 8;
 // table (after its leading blank).
 constexpr int kLabelW = 11;
 constexpr int kRuleW = kLagW + kTrueW + 2 * kShareW + 3 * kCoefW + kPercentW - 1;
-
-bool retained_exactly_true(const RunRecord& r) {
-  if (r.outcome == FitOutcome::kNoLagKept) return r.p == 0;
-  if (static_cast<int>(r.lags.size()) != r.p) return false;
-  for (int j = 0; j < r.p; ++j)
-    if (r.lags[static_cast<size_t>(j)].lag != j + 1) return false;
-  return true;
-}
-
-// The true coefficient of the simulated model at a lag: a(lag), 0 beyond the order.
-double true_a(const RunRecord& first, int lag) {
-  return lag <= static_cast<int>(first.truth.size()) ? first.truth[static_cast<size_t>(lag) - 1] : 0.0f;
-}
-
-// One more value x in a running mean and sum of squared deviations (Welford).
-void welford(double& mean, double& m2, double x, int n) {
-  const double d = x - mean;
-  mean += d / n;
-  m2 += d * (x - mean);
-}
-
-// One more value x in the running mean and the sums of the 2nd, 3rd and
-// 4th powers of the deviations (Pébay's one-pass update; Welford's for m2).
-void welford4(LagTally& t, double x) {
-  const double n = t.kept;
-  const double d = x - t.mean, dn = d / n, dn2 = dn * dn, term = d * dn * (n - 1);
-  t.m4 += term * dn2 * (n * n - 3 * n + 3) + 6 * dn2 * t.m2 - 4 * dn * t.m3;
-  t.m3 += term * dn * (n - 2) - 3 * dn * t.m2;
-  // The mean and m2 exactly as welford() forms them.
-  t.mean += dn;
-  t.m2 += d * (x - t.mean);
-}
-
-void tally_lags(SummaryGroup& g, const RunRecord& r) {
-  const bool truth = true_lags_known(r);
-  for (const LagRecord& l : r.lags) {
-    LagTally& t = g.lags[l.lag];
-    ++t.kept;
-    welford4(t, l.ahat);
-    const double se = l.se;
-    welford(t.se2_mean, t.se2_m2, se * se, t.kept);
-    if (!truth) continue;
-    const double e = l.ahat - true_a(g.first, l.lag);
-    welford(t.e2_mean, t.e2_m2, e * e, t.kept);
-    if (std::abs(e) <= kCoverageZ * se) ++t.covered;
-  }
-}
-
-// The retained lags of a run with a fit as Runs.csv lists them: "1 2 5", "" for none.
-std::string lag_set(const RunRecord& r) {
-  std::string s;
-  for (const LagRecord& l : r.lags) {
-    if (!s.empty()) s += ' ';
-    s += std::to_string(l.lag);
-  }
-  return s;
-}
-
-// Settings bit for bit equal: then their settings_keys are equal too. A
-// cheap test for the common case of a run of the same condition as the
-// run before it.
-bool same_settings(const RunRecord& a, const RunRecord& b) {
-  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
-  return a.condition == b.condition && a.n == b.n && a.innov == b.innov && a.p == b.p && a.q == b.q &&
-         a.trend == b.trend && a.fitlag == b.fitlag && a.detrend == b.detrend && a.ndiff == b.ndiff &&
-         bits(a.rmag) == bits(b.rmag) && bits(a.rfreq) == bits(b.rfreq) && bits(a.sig) == bits(b.sig) &&
-         bits(a.icept) == bits(b.icept) && bits(a.slope) == bits(b.slope) && bits(a.quad) == bits(b.quad) &&
-         bits(a.pthresh) == bits(b.pthresh);
-}
-
-// The group of r's condition, made for the condition's first run.
-SummaryGroup& group_of(Summary& sum, const RunRecord& r) {
-  if (!sum.groups.empty() && same_settings(sum.groups[sum.last_group].first, r)) return sum.groups[sum.last_group];
-  std::string key = settings_key(r);
-  auto [at, added] = sum.index.try_emplace(std::to_string(r.condition) + '#' + key, sum.groups.size());
-  if (added) {
-    sum.groups.push_back(SummaryGroup{});
-    sum.groups.back().key = std::move(key);
-    sum.groups.back().condition = r.condition;
-    sum.groups.back().first = r;
-  }
-  sum.last_group = at->second;
-  return sum.groups[at->second];
-}
 
 // --- Writing -----------------------------------------------------------
 
@@ -145,34 +55,10 @@ void right(Rec& rec, std::string_view text, int w) {
   rec.x(std::max(1, w - static_cast<int>(text.size()))).a(text);
 }
 
-// A setting value as the control file takes it (plain decimals with a
-// point); a value that no control file gives (a hand-made record) in its
-// shortest form.
-std::string real_text(float v) {
-  std::string s;
-  if (!put_decimal(s, v)) put_shortest(s, v);
-  return s;
-}
-
+// The settings as the control file writes them, on two records.
 void settings_records(const RunRecord& r, Unit& u) {
-  std::string model = "size=" + std::to_string(r.n) + " model=" + innov_text(r.innov);
-  model += r.q > 0 ? " MA lag=" + std::to_string(r.q) : " AR lag=" + std::to_string(r.p);
-  model += " magnitude=" + real_text(r.rmag) + " frequency=" + real_text(r.rfreq) + " std dev=" + real_text(r.sig);
-  std::string trend = "type=";
-  if (r.trend == 't') {
-    trend += "curve intercept=" + real_text(r.icept) + " slope=" + real_text(r.slope) +
-             " quadratic=" + real_text(r.quad);
-  } else if (r.trend == 's') {
-    trend += "stochastic drift=" + real_text(r.slope);
-  } else {
-    trend += "none";
-  }
-  const char* detrend = r.detrend == 'd' ? "curve" : r.ndiff == 1 ? "first" : r.ndiff == 2 ? "second" : "none";
-  trend += std::string(" detrend=") + detrend;
-  trend += r.fitlag > 0 ? " fit=AR(" + std::to_string(r.fitlag) + ")" : std::string(" fit=none");
-  trend += " threshold=" + real_text(r.pthresh);
-  u.rec().a(" Settings").x(kLabelW - 9).a(model);
-  u.rec().x(kLabelW).a(trend);
+  u.rec().a(" Settings").x(kLabelW - 9).a(settings_line(r, false));
+  u.rec().x(kLabelW).a(settings_line(r, true));
 }
 
 void count_records(const SummaryGroup& g, Unit& u) {
@@ -254,44 +140,38 @@ void lag_columns(Rec& rec, const LagMeasures* m) {
   right(rec, m && m->truth_known ? fixed_text(m->true_a, kCoefD) : "-", kTrueW);
 }
 
-void kept_table(const ConditionMeasures& c, Unit& u) {
-  u.rec().a(" Over the runs that kept the lag:");
-  {
-    Rec h = u.rec();
-    right(h, "Lag", kLagW);
-    right(h, "True a", kTrueW);
-    right(h, "Retained", kShareW);
-    right(h, "Bias", kCoefW);
-    right(h, "Emp SE", kCoefW);
-    right(h, "Model SE", kCoefW);
-    right(h, "Rel SE error %", kPercentW);
-    right(h, "Coverage", kShareW);
-  }
-  const LagMeasures none;
-  for (size_t k = 0; k < std::max<size_t>(1, c.lags.size()); ++k) {
-    const LagMeasures* m = c.lags.empty() ? nullptr : &c.lags[k];
-    const LagMeasures& v = m ? *m : none;
-    Rec rec = u.rec();
-    lag_columns(rec, m);
-    right(rec, measure_text(v.retained, kShareD), kShareW);
-    right(rec, measure_text(v.bias, kCoefD), kCoefW);
-    right(rec, measure_text(v.emp_se, kCoefD), kCoefW);
-    right(rec, measure_text(v.model_se, kCoefD), kCoefW);
-    right(rec, measure_text(v.rel_error_model_se, kPercentD), kPercentW);
-    right(rec, measure_text(v.coverage, kShareD), kShareW);
-  }
-}
+// A column of a lag table: its heading, width, measure and decimals.
+struct LagColumn {
+  const char* head;
+  int w;
+  Measure LagMeasures::*m;
+  int d;
+};
 
-void all_table(const ConditionMeasures& c, Unit& u) {
-  u.rec().a(" Over all runs with a fit, a dropped lag counting as a^ = 0:");
+constexpr LagColumn kKeptColumns[] = {
+    {"Retained", kShareW, &LagMeasures::retained, kShareD},
+    {"Bias", kCoefW, &LagMeasures::bias, kCoefD},
+    {"Emp SE", kCoefW, &LagMeasures::emp_se, kCoefD},
+    {"Model SE", kCoefW, &LagMeasures::model_se, kCoefD},
+    {"Rel SE error %", kPercentW, &LagMeasures::rel_error_model_se, kPercentD},
+    {"Coverage", kShareW, &LagMeasures::coverage, kShareD},
+};
+constexpr LagColumn kAllColumns[] = {
+    {"Bias", kCoefW, &LagMeasures::bias_all, kCoefD},
+    {"Emp SE", kCoefW, &LagMeasures::emp_se_all, kCoefD},
+    {"RMSE", kCoefW, &LagMeasures::rmse_all, kCoefD},
+    {"Coverage", kShareW, &LagMeasures::coverage_all, kShareD},
+};
+
+// A lag table: its title, the heading, then a row per lag (one row of "-"
+// for a condition without a lag).
+void lag_table(const ConditionMeasures& c, const char* title, std::span<const LagColumn> columns, Unit& u) {
+  u.rec().a(title);
   {
     Rec h = u.rec();
     right(h, "Lag", kLagW);
     right(h, "True a", kTrueW);
-    right(h, "Bias", kCoefW);
-    right(h, "Emp SE", kCoefW);
-    right(h, "RMSE", kCoefW);
-    right(h, "Coverage", kShareW);
+    for (const LagColumn& col : columns) right(h, col.head, col.w);
   }
   const LagMeasures none;
   for (size_t k = 0; k < std::max<size_t>(1, c.lags.size()); ++k) {
@@ -299,10 +179,7 @@ void all_table(const ConditionMeasures& c, Unit& u) {
     const LagMeasures& v = m ? *m : none;
     Rec rec = u.rec();
     lag_columns(rec, m);
-    right(rec, measure_text(v.bias_all, kCoefD), kCoefW);
-    right(rec, measure_text(v.emp_se_all, kCoefD), kCoefW);
-    right(rec, measure_text(v.rmse_all, kCoefD), kCoefW);
-    right(rec, measure_text(v.coverage_all, kShareD), kShareW);
+    for (const LagColumn& col : columns) right(rec, measure_text(v.*col.m, col.d), col.w);
   }
 }
 
@@ -336,39 +213,13 @@ void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
   exact_record(c, u);
   fit_records(g, c, u);
   u.empty();
-  kept_table(c, u);
+  lag_table(c, " Over the runs that kept the lag:", kKeptColumns, u);
   construction_note(c, u);
   u.empty();
-  all_table(c, u);
+  lag_table(c, " Over all runs with a fit, a dropped lag counting as a^ = 0:", kAllColumns, u);
 }
 
 }  // namespace
-
-void summary_add(Summary& sum, const RunRecord& r) {
-  SummaryGroup& g = group_of(sum, r);
-  if (sum.runs == 0) sum.first_run = r.run;
-  ++sum.runs;
-  sum.last_run = r.run;
-  ++g.runs;
-  switch (r.outcome) {
-    case FitOutcome::kNoFit: ++g.nofit; return;
-    case FitOutcome::kNoLagKept: ++g.nolag; break;
-    case FitOutcome::kFitted: ++g.fitted; break;
-  }
-  const bool fitted = r.outcome == FitOutcome::kFitted;
-  ++g.counts[fitted ? r.count : 0];
-  ++g.sets[fitted ? lag_set(r) : std::string()];
-  if (true_lags_known(r) && retained_exactly_true(r)) ++g.exact;
-  if (!fitted) return;
-  tally_lags(g, r);
-  g.pval_sum += r.pval;
-  if (r.pval < kLevel05) ++g.rej05;
-  if (r.pval < kLevel10) ++g.rej10;
-  if (r.resid.shape()) {
-    ++g.rsd_n;
-    g.rsd_sum += r.resid.sd;
-  }
-}
 
 void summary_write(const Summary& sum, const SummaryJob& job, Unit& u) {
   {

@@ -18,70 +18,19 @@
 //   of "-" when there is none) two tables: over the runs that kept the lag
 //   its true a, retained share, bias, empirical SE, model SE, relative error
 //   of the model SE (%) and coverage; over all runs with a fit, a dropped
-//   lag counting as a^ = 0, its bias, empirical SE, RMSE and coverage. A
-//   coverage that is 0 by construction (study/measures.h) is "-", with a
-//   note below the table.
+//   lag counting as a^ = 0, its bias, empirical SE and RMSE.
 // Every measure is followed by its MCSE in brackets ("0.0376 (0.0026)");
 // a measure that is not defined is "-", an MCSE that is not "(-)".
 // Coefficients have 4 decimals, shares 3, the relative error 1.
 //
-// Summary.csv: see summary_header() in reports/csv.h.
+// Summary.csv: see summary_header() in study/csv.h. The tallies the summary
+// is made from are in study/tallies.h.
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
-#include "reports/runrecord.h"
+#include "study/tallies.h"
 #include "units/unit.h"
-
-// Tallies of one lag in one group, over the k runs that kept it. Means and
-// sums of squared deviations are running ones (Welford), so that a variance
-// is not the small difference of two large sums.
-struct LagTally {
-  int kept = 0;           // k: runs that retained the lag
-  double mean = 0;        // mean of a^
-  double m2 = 0;          // Σ (a^ − mean)²
-  double m3 = 0, m4 = 0;  // Σ (a^ − mean)³, Σ (a^ − mean)⁴: the MCSE of the empirical SE
-  double se2_mean = 0;    // mean of SE²
-  double se2_m2 = 0;      // Σ (SE² − mean SE²)²
-  double e2_mean = 0;     // mean of (a^ − a)², a the true a (true lags known only)
-  double e2_m2 = 0;       // Σ ((a^ − a)² − mean)²
-  int covered = 0;        // runs with |a^ − true a| <= 1.96·SE
-};
-
-// Tallies of one group: the runs of one condition.
-struct SummaryGroup {
-  std::string key;            // settings_key of its runs
-  int condition = 0;          // their condition number
-  RunRecord first;            // its first run's record: the settings and the true coefficients
-  int runs = 0;
-  int fitted = 0, nolag = 0, nofit = 0;
-  std::map<int, int> counts;  // retained-lag count → runs (runs with a fit)
-  std::map<std::string, int> sets;  // retained lags ("1 2 5", "" for none) → runs (runs with a fit)
-  int exact = 0;              // runs that kept exactly the true lags
-  std::map<int, LagTally> lags;
-  double pval_sum = 0;
-  int rej05 = 0, rej10 = 0;   // runs with p-value below 0.05, below 0.10
-  int rsd_n = 0;              // fitted runs with a residual sd
-  double rsd_sum = 0;
-};
-
-struct Summary {
-  std::vector<SummaryGroup> groups;                 // in order of their first run
-  std::unordered_map<std::string, size_t> index;    // condition and settings key → group
-  int runs = 0;                // runs added
-  int first_run = 0, last_run = 0;
-  size_t last_group = 0;       // group of the last run added
-};
-
-// Adds one finished run to the group of its condition (a new group for the
-// condition's first run). The settings enter the group's key beside the
-// condition number: a condition's runs share their settings, and runs that
-// differ in a setting are never summarised together.
-void summary_add(Summary& sum, const RunRecord& r);
 
 // What the title of Summary.out states about the job.
 struct SummaryJob {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "units/platform.h"
 #include "units/uniform.h"
@@ -18,6 +20,9 @@ struct CnlPlace {
   int line = 0;          // number of the last line read
   int full = 0;          // the last block ended at its limit of this many lines, not at a # (0)
   std::string full_what; // that block's name ("program block")
+  // Where the lines of the last block start in its parameter text: the
+  // offset and the line's number, one entry per line that added text.
+  std::vector<std::pair<std::size_t, int>> starts;
 };
 
 struct Io {

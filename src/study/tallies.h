@@ -1,0 +1,58 @@
+// tallies: what a study counts of its runs, per condition, as they finish:
+// the Summary that the measures (study/measures.h), Summary.out and
+// Summary.csv (study/summary.h) and the plots are made from. Below both the
+// measures and the summary: it reads run records only.
+#pragma once
+
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "reports/runrecord.h"
+
+// Tallies of one lag in one group, over the k runs that kept it. Means and
+// sums of squared deviations are running ones (Welford), so that a variance
+// is not the small difference of two large sums.
+struct LagTally {
+  int kept = 0;           // k: runs that retained the lag
+  double mean = 0;        // mean of a^
+  double m2 = 0;          // Σ (a^ − mean)²
+  double m3 = 0, m4 = 0;  // Σ (a^ − mean)³, Σ (a^ − mean)⁴: the MCSE of the empirical SE
+  double se2_mean = 0;    // mean of SE²
+  double se2_m2 = 0;      // Σ (SE² − mean SE²)²
+  double e2_mean = 0;     // mean of (a^ − a)², a the true a (true lags known only)
+  double e2_m2 = 0;       // Σ ((a^ − a)² − mean)²
+  int covered = 0;        // runs with |a^ − true a| <= 1.96·SE
+};
+
+// Tallies of one group: the runs of one condition.
+struct SummaryGroup {
+  std::string key;            // settings_key of its runs
+  int condition = 0;          // their condition number
+  RunRecord first;            // its first run's record: the settings and the true coefficients
+  int runs = 0;
+  int fitted = 0, nolag = 0, nofit = 0;
+  std::map<int, int> counts;  // retained-lag count → runs (runs with a fit)
+  std::map<std::string, int> sets;  // retained lags ("1 2 5", "" for none) → runs (runs with a fit)
+  int exact = 0;              // runs that kept exactly the true lags
+  std::map<int, LagTally> lags;
+  double pval_sum = 0;
+  int rej05 = 0, rej10 = 0;   // runs with p-value below 0.05, below 0.10
+  int rsd_n = 0;              // fitted runs with a residual sd
+  double rsd_sum = 0;
+};
+
+struct Summary {
+  std::vector<SummaryGroup> groups;                 // in order of their first run
+  std::unordered_map<std::string, size_t> index;    // condition and settings key → group
+  int runs = 0;                // runs added
+  int first_run = 0, last_run = 0;
+  size_t last_group = 0;       // group of the last run added
+};
+
+// Adds one finished run to the group of its condition (a new group for the
+// condition's first run). The settings enter the group's key beside the
+// condition number: a condition's runs share their settings, and runs that
+// differ in a setting are never summarised together.
+void summary_add(Summary& sum, const RunRecord& r);
