@@ -4,7 +4,8 @@
 # job's files), gfortran (the tests compare the
 # record field forms with its edit descriptors), gnuplot (gnuplot-nox,
 # which draws the plots of a job that asks for them), GNU parallel (the
-# test of a job split into parts) and man-db (the test that `man quintrel`
+# test of a job split into parts), pdflatex with booktabs (TeX Live's base
+# and recommended packages, for the test of a study's LaTeX tables) and man-db (the test that `man quintrel`
 # shows the installed manual page). With --bench also what the benchmarks
 # need: Google Benchmark and GNU time (peak memory of a run); with --fuzz
 # (scripts/fuzz.sh) clang and its runtime with libFuzzer and the sanitizers;
@@ -20,6 +21,9 @@ command -v gfortran >/dev/null || missing+=(gfortran)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v parallel >/dev/null || missing+=(parallel)
 command -v man >/dev/null || missing+=(man-db)
+# pdflatex and booktabs: the test that compiles a study's LaTeX tables.
+command -v pdflatex >/dev/null || missing+=(texlive-latex-base)
+command -v kpsewhich >/dev/null && kpsewhich booktabs.sty >/dev/null || missing+=(texlive-latex-recommended)
 if [ "${1:-}" = "--bench" ]; then
   [ -e /usr/include/benchmark/benchmark.h ] || missing+=(libbenchmark-dev)
   [ -x /usr/bin/time ] || missing+=(time)

@@ -18,9 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kStudyPlots = {"dist_c1", "dist_c2", "retention", "bias", "coverage", "white_p",
-                                              "grid_bias_lag1", "grid_coverage_lag1", "grid_retained_lag1",
-                                              "grid_bias_lag2", "grid_coverage_lag2", "grid_retained_lag2"};
+const std::vector<std::string> kStudyPlots = {
+    "lag1_bias", "lag1_bias_all", "lag1_emp_se_all", "lag1_rmse_all", "lag1_coverage", "lag1_coverage_all", "lag1_retained",
+    "lag2_bias", "lag2_bias_all", "lag2_emp_se_all", "lag2_rmse_all", "lag2_coverage", "lag2_coverage_all", "lag2_retained",
+    "exact_lags", "white_reject_05", "dist_c1", "dist_c2", "white_p", "retention"};
+// The tables of that study: each lag's four, then the exact-lag share.
+const std::vector<std::string> kTables = {"lag1_bias_all", "lag1_emp_se_all", "lag1_rmse_all", "lag1_coverage_all",
+                                          "lag2_bias_all", "lag2_emp_se_all", "lag2_rmse_all", "lag2_coverage_all",
+                                          "exact_lags"};
 const std::vector<std::string> kRunPlots = {"series", "roots", "resid_acf"};
 
 // A study of two conditions of 6 runs each, differing in their size.
@@ -34,12 +39,12 @@ Lines one_run(const std::string& words) {
   return join({program(1, {"forecast=fitted", "list=data " + words}), run_block()});
 }
 
-// Every file of the job's directory but the plots and the page, by name.
+// Every file of the job's directory but the plots, the tables and the page, by name.
 std::vector<std::pair<std::string, std::string>> outputs(const Job& job) {
   std::vector<std::pair<std::string, std::string>> v;
   for (const auto& e : fs::directory_iterator(job.dir)) {
     const std::string name = e.path().filename().string();
-    if (name == "Plots" || name == "Report.html" || name == "quintrel.cnl") continue;
+    if (name == "Plots" || name == "Tables" || name == "Report.html" || name == "quintrel.cnl") continue;
     v.emplace_back(name, job.file(name));
   }
   std::sort(v.begin(), v.end());
@@ -66,11 +71,12 @@ TEST(Figures, OffUnlessAskedAndTheOtherFilesUnchanged) {
     SCOPED_TRACE(r.rule);
     Job plain, plotted;
     plain.control(r.control(r.words));
-    plotted.control(r.control(std::string(r.words) + " html"));
+    plotted.control(r.control(std::string(r.words) + " html tables"));
     plotted.plat.program_error = "gnuplot: No such file or directory";
     ASSERT_EQ(plain.run(), 0);
     ASSERT_EQ(plotted.run(), 0);
     EXPECT_FALSE(plain.exists("Plots"));
+    EXPECT_FALSE(plain.exists("Tables"));
     EXPECT_FALSE(plain.exists("Report.html"));
     EXPECT_EQ(plain.plat.refused, 0);
     EXPECT_TRUE(plotted.exists("Report.html"));
@@ -121,6 +127,36 @@ TEST(Figures, WithoutGnuplotThePageSaysWhichPlotsAreNotDrawnAndHow) {
   EXPECT_NE(page.find("<code>gnuplot Plots/roots.gp</code> draws it."), std::string::npos);
   EXPECT_EQ(page.find("<svg"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
+// The word tables writes Tables/ (a study only), each table in LaTeX and
+// Markdown, without plots or a page; a one-run job has no tables.
+TEST(Figures, TheWordTablesWritesTheTablesOfAStudy) {
+  Job job;
+  job.control(study("summary tables"));
+  EXPECT_EQ(job.run(), 0);
+  EXPECT_EQ(job.plat.err, "Program Completed\nPress Enter to Continue.\n");
+  EXPECT_FALSE(job.exists("Plots"));
+  EXPECT_FALSE(job.exists("Report.html"));
+  for (const std::string& name : kTables) {
+    SCOPED_TRACE(name);
+    const std::string tex = job.file("Tables/" + name + ".tex");
+    EXPECT_NE(tex.find("\\begin{tabular}{lr}\n\\toprule\nn & all conditions \\\\\n\\midrule\n60 & "), std::string::npos) << tex;
+    EXPECT_NE(tex.find("\\bottomrule\n\\end{tabular}\n\\end{table}\n"), std::string::npos);
+    EXPECT_NE(job.file("Tables/" + name + ".md").find("| n | all conditions |\n|---:|---:|\n| 60 | "), std::string::npos);
+  }
+  Job one;
+  one.control(one_run("tables"));
+  EXPECT_EQ(one.run(), 0);
+  EXPECT_FALSE(one.exists("Tables"));
+}
+
+TEST(Figures, ATablesFolderThatCannotBeMadeIsReportedAndMakesTheStatusOne) {
+  Job job;
+  job.control(study("summary tables"));
+  { std::ofstream in_the_way(job.dir / "Tables"); }
+  EXPECT_EQ(job.run(), 1);
+  EXPECT_EQ(job.plat.err, "**** Error on writing Tables: Not a directory\nProgram Completed\nPress Enter to Continue.\n");
 }
 
 TEST(Figures, AFolderThatCannotBeMadeIsReportedAndMakesTheStatusOne) {

@@ -434,7 +434,8 @@ TEST(StudyFiles, TheExampleStudyAgreesWithTheReport) {
     std::istringstream in(row);
     std::vector<std::string> w;
     for (std::string x; in >> x;) w.push_back(x);
-    ASSERT_EQ(w.size(), 14u) << row;
+    // A coverage of 0 by construction (a lag beyond the true order) is one word, "-".
+    ASSERT_EQ(w.size(), w.back() == "-" ? 13u : 14u) << row;
     EXPECT_EQ(w[2], trimmed(form_f(k / attempts, 10, 3)));
     EXPECT_EQ(w[4], trimmed(form_f(mean - a, 12, 4)));
     EXPECT_EQ(w[6], trimmed(form_f(sd, 12, 4)));

@@ -49,6 +49,7 @@ constexpr std::string_view kHelp =
     "  Summary.csv    the same measures as data, with Summary.out\n"
     "  Plots/         each plot's gnuplot script, data and SVG (word plots)\n"
     "  Report.html    a page of the settings, tables and plots (word html)\n"
+    "  Tables/        a study's measures as LaTeX and Markdown tables (word tables)\n"
     "  parts/K-of-N/  the outputs of one part of a split job (--part)\n"
     "The word brief (with csv or summary) leaves the per-run sections out of\n"
     "ARfit.out and writes no Sim.log.\n"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "study/measures.h"
+#include "study/tables.h"
 #include "units/stop.h"
 
 namespace {
@@ -49,6 +50,14 @@ bool clear_svgs(Io& io, const std::vector<Plot>& plots, int& status) {
     }
   }
   return true;
+// Tables/ of a study; a file that cannot be written is reported and makes
+// the status 1.
+void write_study_tables(Io& io, const std::vector<ConditionMeasures>& cm, int& status) {
+  std::string failed;
+  if (int rc = write_tables(io.plat, study_tables(cm), failed); rc != 0) {
+    io.u0.line("**** Error on writing " + failed + ": " + io.plat.reason(rc));
+    status = 1;
+  }
 }
 
 }  // namespace
@@ -71,11 +80,13 @@ void figures_add(Figures& f, const Summary& sum, const RunRecord& r) {
 }
 
 void figures_write(Io& io, Figures& f, const Summary& sum, int& status) {
-  if (!f.plots || f.job.nruns < 1) return;
+  if ((!f.plots && !f.tables) || f.job.nruns < 1) return;
   std::vector<ConditionMeasures> cm;
+  if (f.job.nruns > 1) cm = measures(sum);
+  if (f.tables && f.job.nruns > 1) write_study_tables(io, cm, status);
+  if (!f.plots) return;
   std::vector<Plot> plots;
   if (f.job.nruns > 1) {
-    cm = measures(sum);
     plots = study_plots(cm, f.study);
   } else {
     plots = run_plots(f.last, f.run);

@@ -1,7 +1,8 @@
-// figures: the job's plots (word plots) and Report.html (word html, which
-// implies plots), gathered during the runs and written after a normal end
-// of the job. Nothing of this runs, and no folder Plots/ is made, unless
-// the program block asks for it.
+// figures: the job's plots (word plots), Report.html (word html, which
+// implies plots) and a study's tables (word tables, study/tables.h),
+// gathered during the runs and written after a normal end of the job.
+// Nothing of this runs, and no folder Plots/ or Tables/ is made, unless the
+// program block asks for it.
 #pragma once
 
 #include "study/page.h"
@@ -14,6 +15,7 @@
 struct Figures {
   bool plots = false;        // draw the plots
   bool html = false;         // write Report.html
+  bool tables = false;       // write Tables/ (a study only)
   PageJob job;               // what the page states about the job
   StudyPlotData study;       // a study's gathered values
   RunPlotData run;           // what the run of a one-run job handed on

@@ -368,7 +368,7 @@ void record_run(Io& io, const ProgramBlock& pb, Study& study, const RunRecord& r
 
 void tally_run(const ProgramBlock& pb, Study& study, const RunRecord& rec) {
   // The plots of a study need the summary's tallies, Summary.out or not.
-  if (study.summary || (study.fig.plots && pb.nruns > 1)) summary_add(study.sum, rec);
+  if (study.summary || ((study.fig.plots || study.fig.tables) && pb.nruns > 1)) summary_add(study.sum, rec);
   figures_add(study.fig, study.sum, rec);
 }
 

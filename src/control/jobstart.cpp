@@ -17,6 +17,7 @@ constexpr std::uint64_t kSeedModulus = 1000000000000000000ULL;
 void start_figures(Study& study, const ProgramBlock& pb, std::uint64_t seed) {
   study.fig.plots = pb.plots;
   study.fig.html = pb.html;
+  study.fig.tables = pb.tables;
   study.fig.job = PageJob{pb.nruns, pb.pthresh, seed, pb.first};
 }
 

@@ -104,6 +104,7 @@ ProgramBlock read_program_block(Io& io) {
   pb.brief = buf.find("brief") != std::string::npos;
   pb.html = buf.find("html") != std::string::npos;
   pb.plots = pb.html || buf.find("plots") != std::string::npos;
+  pb.tables = buf.find("tables") != std::string::npos && pb.nruns >= 2;
   // Without the study files a brief job would keep nothing of its runs.
   if (pb.brief && !pb.csv && !pb.summary)
     stop({&io.u3, &io.u6}, {FreeLine().a("The word brief needs csv or summary in the program block: "

@@ -20,6 +20,7 @@ struct ProgramBlock {
   bool brief = false;           // no per-run sections in ARfit.out, no Sim.log
   bool plots = false;           // draw the plots (word plots, or html)
   bool html = false;            // write Report.html (word html)
+  bool tables = false;          // write Tables/ (word tables, jobs of two or more runs)
   int last() const { return first + nruns - 1; }   // cannot overflow: checked on reading
 };
 

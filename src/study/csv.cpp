@@ -148,7 +148,7 @@ std::string summary_header() {
          "runs,fitted,lag,true_a,"
          "retained,retained_mcse,bias,bias_mcse,emp_se,emp_se_mcse,model_se,model_se_mcse,"
          "rel_error_model_se,rel_error_model_se_mcse,coverage,coverage_mcse,"
-         "bias_all,bias_all_mcse,emp_se_all,emp_se_all_mcse,rmse_all,rmse_all_mcse,"
+         "bias_all,bias_all_mcse,emp_se_all,emp_se_all_mcse,rmse_all,rmse_all_mcse,coverage_all,coverage_all_mcse,"
          "exact_lags,exact_lags_mcse,white_reject_05,white_reject_05_mcse,"
          "white_reject_10,white_reject_10_mcse,white_mean_p";
 }
@@ -164,7 +164,7 @@ std::vector<std::string> summary_rows(const ConditionMeasures& c) {
     settings(row, *c.settings);
     row.i(c.runs).i(c.fitted).i_if(has_lag, m.lag).f_if(has_lag && m.truth_known, static_cast<float>(m.true_a));
     for (const Measure* x : {&m.retained, &m.bias, &m.emp_se, &m.model_se, &m.rel_error_model_se, &m.coverage,
-                             &m.bias_all, &m.emp_se_all, &m.rmse_all})
+                             &m.bias_all, &m.emp_se_all, &m.rmse_all, &m.coverage_all})
       measure(row, *x);
     measure(row, c.exact_lags);
     measure(row, c.white_reject_05);

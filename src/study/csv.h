@@ -67,8 +67,11 @@ std::vector<std::string> lags_rows(const RunRecord& r);
 //   lag, true_a                       the lag; the simulated model's a(lag)
 //                                     (empty for an MA model)
 //   retained, bias, emp_se, model_se, rel_error_model_se, coverage,
-//   bias_all, emp_se_all, rmse_all    the lag's measures (reports/measures.h),
-//                                     each followed by its MCSE (name_mcse)
+//   bias_all, emp_se_all, rmse_all,
+//   coverage_all                      the lag's measures (study/measures.h),
+//                                     each followed by its MCSE (name_mcse);
+//                                     a coverage that is 0 by construction
+//                                     is empty, as not defined
 //   exact_lags, exact_lags_mcse, white_reject_05, white_reject_05_mcse,
 //   white_reject_10, white_reject_10_mcse, white_mean_p
 //                                     the condition's measures, repeated on

@@ -209,6 +209,7 @@ TEST(SummaryCsv, OneRowPerConditionAndLag) {
             "differencing,intercept,slope,quadratic,threshold,runs,fitted,lag,true_a,retained,retained_mcse,bias,"
             "bias_mcse,emp_se,emp_se_mcse,model_se,model_se_mcse,rel_error_model_se,rel_error_model_se_mcse,"
             "coverage,coverage_mcse,bias_all,bias_all_mcse,emp_se_all,emp_se_all_mcse,rmse_all,rmse_all_mcse,"
+            "coverage_all,coverage_all_mcse,"
             "exact_lags,exact_lags_mcse,white_reject_05,white_reject_05_mcse,white_reject_10,"
             "white_reject_10_mcse,white_mean_p");
   Summary sum;
@@ -251,6 +252,7 @@ TEST(SummaryCsv, OneRowPerConditionAndLag) {
     measure("bias_all", m.bias_all);
     measure("emp_se_all", m.emp_se_all);
     measure("rmse_all", m.rmse_all);
+    measure("coverage_all", m.coverage_all);
     measure("exact_lags", all[0].exact_lags);
     measure("white_reject_05", all[0].white_reject_05);
     measure("white_reject_10", all[0].white_reject_10);

@@ -36,18 +36,38 @@ Measure share(int part, int whole) {
   return with_mcse(r, std::sqrt(r * (1 - r) / whole));
 }
 
-// A sample of n values summarised by its mean and its sum of squared
-// deviations m2.
+// A sample of n values summarised by its mean and its sums of the 2nd, 3rd
+// and 4th powers of the deviations.
 struct Moments {
-  double n = 0, mean = 0, m2 = 0;
+  double n = 0, mean = 0, m2 = 0, m3 = 0, m4 = 0;
 };
 
-// Two samples pooled (Chan, Golub and LeVeque's update of the running sums).
+// Two samples pooled: Chan, Golub and LeVeque's update of the running sums,
+// and Pébay's for the third and fourth powers (P. Pébay, "Formulas for
+// robust, one-pass parallel computation of covariances and arbitrary-order
+// statistical moments", Sandia report SAND2008-6212).
 Moments pooled(const Moments& a, const Moments& b) {
   const double n = a.n + b.n;
   if (n == 0) return {};
-  const double d = b.mean - a.mean;
-  return {n, a.mean + d * b.n / n, a.m2 + b.m2 + d * d * a.n * b.n / n};
+  const double d = b.mean - a.mean, na = a.n, nb = b.n;
+  Moments m{n, a.mean + d * b.n / n, a.m2 + b.m2 + d * d * a.n * b.n / n};
+  m.m3 = a.m3 + b.m3 + d * d * d * na * nb * (na - nb) / (n * n) + 3 * d * (na * b.m2 - nb * a.m2) / n;
+  m.m4 = a.m4 + b.m4 + std::pow(d, 4) * na * nb * (na * na - na * nb + nb * nb) / (n * n * n) +
+         6 * d * d * (na * na * b.m2 + nb * nb * a.m2) / (n * n) + 4 * d * (na * b.m3 - nb * a.m3) / n;
+  return m;
+}
+
+// W, the estimated variance of the sample variance s² of a sample (n ≥ 2),
+// from its fourth central moment (see measures.h).
+double var_s2(const Moments& x) {
+  const double k = x.n, s2 = x.m2 / (k - 1);
+  return std::max(0.0, (x.m4 / k - s2 * s2 * (k - 3) / (k - 1)) / k);
+}
+
+// The empirical SE s of a sample (n ≥ 2) with its MCSE √W/(2s), 0 for s = 0.
+Measure emp_se(const Moments& x) {
+  const double s = std::sqrt(x.m2 / (x.n - 1));
+  return with_mcse(s, s > 0 ? std::sqrt(var_s2(x)) / (2 * s) : 0);
 }
 
 // The true coefficient of the simulated model at a lag: a(lag), 0 beyond the order.
@@ -55,20 +75,29 @@ double truth_at(const RunRecord& first, int lag) {
   return lag <= static_cast<int>(first.truth.size()) ? first.truth[static_cast<size_t>(lag) - 1] : 0.0f;
 }
 
+// Whether a lag's coverage over the runs that kept it is 0 by construction
+// (see measures.h): true a of 0, a threshold of at most 0.05 and no run covering.
+bool zero_by_construction(const LagTally& t, const LagMeasures& m, float pthresh) {
+  constexpr float kLevel = 0.05f;
+  return m.true_a == 0 && pthresh <= kLevel && t.covered == 0;
+}
+
 // Measures over the k runs that kept the lag.
-void kept_measures(const LagTally& t, LagMeasures& m) {
+void kept_measures(const LagTally& t, float pthresh, LagMeasures& m) {
   const int k = t.kept;
   if (k < 1) return;
+  const Moments est{static_cast<double>(k), t.mean, t.m2, t.m3, t.m4};
   const double s = k >= 2 ? std::sqrt(t.m2 / (k - 1)) : 0;
   if (m.truth_known) {
     m.bias = value_only(t.mean - m.true_a);
     if (k >= 2) m.bias = with_mcse(m.bias.value, s / std::sqrt(k));
     m.coverage = share(t.covered, k);
+    if (zero_by_construction(t, m, pthresh)) m.coverage = Measure{.by_construction = true};
   }
   const double model_se = std::sqrt(t.se2_mean);
   m.model_se = value_only(model_se);
   if (k < 2) return;
-  m.emp_se = with_mcse(s, s / std::sqrt(2.0 * (k - 1)));
+  m.emp_se = emp_se(est);
   const double v = t.se2_m2 / (k - 1);  // sample variance of SE²
   if (model_se > 0) m.model_se = with_mcse(model_se, std::sqrt(v / (4 * k * model_se * model_se)));
   if (s > 0) {
@@ -76,7 +105,7 @@ void kept_measures(const LagTally& t, LagMeasures& m) {
     m.rel_error_model_se = value_only(kPercent * (ratio - 1));
     if (model_se > 0)
       m.rel_error_model_se = with_mcse(m.rel_error_model_se.value,
-                                       kPercent * ratio * std::sqrt(v / (4 * k * std::pow(model_se, 4)) + 1 / (2.0 * (k - 1))));
+                                       kPercent * ratio * std::sqrt(v / (4 * k * std::pow(model_se, 4)) + var_s2(est) / std::pow(s, 4) / 4));
   }
 }
 
@@ -86,15 +115,17 @@ void all_measures(const LagTally& t, int f, LagMeasures& m) {
   if (!m.truth_known || f < 1) return;
   const double a = m.true_a;
   const double zeros = f - t.kept;
-  const Moments est = pooled({static_cast<double>(t.kept), t.mean, t.m2}, {zeros, 0, 0});
+  const Moments est = pooled({static_cast<double>(t.kept), t.mean, t.m2, t.m3, t.m4}, {zeros, 0, 0});
   const Moments err2 = pooled({static_cast<double>(t.kept), t.e2_mean, t.e2_m2}, {zeros, a * a, 0});
   const double rmse = std::sqrt(err2.mean);
   m.bias_all = value_only(est.mean - a);
   m.rmse_all = value_only(rmse);
+  // A dropped lag's estimate 0, without an interval, covers a true 0 only.
+  m.coverage_all = share(t.covered + (a == 0 ? f - t.kept : 0), f);
   if (f < 2) return;
   const double s = std::sqrt(est.m2 / (f - 1));
   m.bias_all = with_mcse(est.mean - a, s / std::sqrt(f));
-  m.emp_se_all = with_mcse(s, s / std::sqrt(2.0 * (f - 1)));
+  m.emp_se_all = emp_se(est);
   if (rmse > 0) m.rmse_all = with_mcse(rmse, std::sqrt(err2.m2 / (static_cast<double>(f) * (f - 1))) / (2 * rmse));
 }
 
@@ -109,7 +140,7 @@ LagMeasures lag_measures(const SummaryGroup& g, int lag, int f) {
   const LagTally t = it == g.lags.end() ? LagTally{} : it->second;
   m.kept = t.kept;
   m.retained = share(t.kept, f);
-  kept_measures(t, m);
+  kept_measures(t, r.pthresh, m);
   all_measures(t, f, m);
   return m;
 }
@@ -147,6 +178,7 @@ ConditionMeasures condition_measures(const SummaryGroup& g) {
   c.white_reject_05 = share(g.rej05, g.fitted);
   c.white_reject_10 = share(g.rej10, g.fitted);
   if (g.fitted > 0) c.white_mean_p = value_only(g.pval_sum / g.fitted);
+  c.counts.assign(g.counts.begin(), g.counts.end());
   c.top_sets = top_sets(g, c.with_fit);
   std::set<int> lags;
   if (true_lags_known(r))

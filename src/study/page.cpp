@@ -1,8 +1,13 @@
 // Report.html (see page.h).
 #include "study/page.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
+
+#include "study/factors.h"
+#include "study/tables.h"
 
 #include "units/fields.h"
 
@@ -10,22 +15,33 @@ namespace {
 
 // Decimals of the measures on the page, as Summary.out prints them.
 constexpr int kDecimals = 4;
+// What a condition is, said once on the page.
+constexpr const char* kConditionWords =
+    "A condition is one combination of the values of a run block's lists (a block without lists is one "
+    "condition): the repeat= runs that share all their settings. Conditions are numbered through the control "
+    "file in order; two blocks with the same settings are two conditions.";
 
 // The style of the page: one column that narrows with the screen, tables
-// that scroll sideways inside their box when they do not fit, plots that
-// scale down with their width.
+// that scroll sideways inside their box when they do not fit, plots side by
+// side on a wide screen (each at least 330 px wide) and one under another
+// on a phone, scaled to the width they get.
 constexpr const char* kStyle =
     "body{font-family:system-ui,-apple-system,'Segoe UI',sans-serif;line-height:1.45;color:#1b1b1b;"
-    "background:#fafafa;margin:0 auto;max-width:64rem;padding:0 1rem 3rem}\n"
+    "background:#fafafa;margin:0 auto;max-width:80rem;padding:0 1rem 3rem}\n"
     "h1{font-size:1.6rem;margin:1.2rem 0 .4rem}h2{font-size:1.3rem;margin-top:2rem;border-bottom:1px solid #ccc}"
     "h3{font-size:1.05rem;margin:1.2rem 0 .3rem}\n"
     ".scroll{overflow-x:auto;margin:.4rem 0 1rem}\n"
     "table{border-collapse:collapse;font-size:.9rem;background:#fff}\n"
     "th,td{border:1px solid #d4d4d4;padding:.2rem .5rem;text-align:right;white-space:nowrap}\n"
     "th{background:#eef2f7}td.l,th.l{text-align:left}\n"
-    "figure{margin:1rem 0;background:#fff;border:1px solid #ddd;padding:.5rem}\n"
-    "figure svg{display:block;max-width:100%;height:auto}\n"
-    "figcaption{font-weight:600;margin-bottom:.3rem}\n"
+    "table.wrap td,table.wrap th{white-space:normal;text-align:left}\n"
+    ".figs{display:grid;grid-template-columns:repeat(auto-fill,minmax(330px,1fr));gap:.8rem}\n"
+    "figure{margin:0;background:#fff;border:1px solid #ddd;padding:.5rem;min-width:0}\n"
+    "figure svg{display:block;width:100%;height:auto}\n"
+    "figcaption{font-weight:600;font-size:.9rem;margin-bottom:.3rem}\n"
+    "p.shows{font-size:.8rem;color:#444;margin:.3rem 0 0;overflow-wrap:anywhere}\n"
+    "details{margin:.2rem 0;background:#fff;border:1px solid #e2e2e2;padding:.2rem .5rem}\n"
+    "summary{cursor:pointer}\n"
     ".note{background:#fff4e0;border-left:4px solid #e0a030;padding:.5rem .8rem}\n"
     "code{background:#eee;padding:0 .2rem}\n";
 
@@ -66,8 +82,9 @@ class Html {
     return raw("<").raw(name).raw(">").txt(content).raw("</").raw(name.substr(0, name.find(' '))).raw(">");
   }
   // A table in a box that scrolls sideways; the first column left-aligned.
-  void table(const std::vector<std::string>& head, const std::vector<std::vector<std::string>>& rows) {
-    raw("<div class=\"scroll\"><table>\n<tr>");
+  // `wrap`: a table of words whose cells wrap and align left, for the design.
+  void table(const std::vector<std::string>& head, const std::vector<std::vector<std::string>>& rows, bool wrap = false) {
+    raw(wrap ? "<div class=\"scroll\"><table class=\"wrap\">\n<tr>" : "<div class=\"scroll\"><table>\n<tr>");
     for (size_t k = 0; k < head.size(); ++k) tag(k == 0 ? "th class=\"l\"" : "th", head[k]);
     raw("</tr>\n");
     for (const auto& row : rows) {
@@ -120,6 +137,7 @@ void plots_section(Html& h, const std::vector<Plot>& plots, const Drawing& d) {
     h.txt(". Their scripts and data are in the folder Plots/; draw one with ").tag("code", "gnuplot Plots/NAME.gp")
         .txt(" in the job's directory, then open Plots/NAME.svg.").raw("</p>\n");
   }
+  h.raw("<div class=\"figs\">\n");
   for (size_t k = 0; k < plots.size(); ++k) {
     h.raw("<figure id=\"").txt(plots[k].name).raw("\">\n").tag("figcaption", plots[k].title).raw("\n");
     if (d.drawn[k]) {
@@ -130,34 +148,129 @@ void plots_section(Html& h, const std::vector<Plot>& plots, const Drawing& d) {
     } else {
       h.raw("<p>").txt("Not drawn: ").tag("code", "gnuplot Plots/" + plots[k].name + ".gp").txt(" draws it.").raw("</p>\n");
     }
+    if (!plots[k].shows.empty()) h.raw("<p class=\"shows\">").txt("Shows " + plots[k].shows + ".").raw("</p>\n");
     h.raw("</figure>\n");
+  }
+  h.raw("</div>\n");
+}
+
+// ---- a study's page ------------------------------------------------------
+
+// "1000", or "40 to 1000" when the conditions differ in their runs.
+std::string runs_per_condition(const std::vector<ConditionMeasures>& cm) {
+  int lo = cm.front().runs, hi = lo;
+  for (const ConditionMeasures& c : cm) {
+    lo = std::min(lo, c.runs);
+    hi = std::max(hi, c.runs);
+  }
+  return lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+}
+
+// The design: what varies with its values, what is common once, the runs,
+// the seed and the method.
+void design_section(Html& h, const PageJob& job, const std::vector<ConditionMeasures>& cm, const Design& d) {
+  h.tag("h2", "Design").raw("\n<p>").txt(kConditionWords).raw("</p>\n");
+  std::vector<std::vector<std::string>> rows;
+  for (const FactorSetting* s : d.varying) {
+    std::vector<std::string> values;
+    for (const ConditionMeasures& c : cm) {
+      const std::string v = s->text(*c.settings);
+      if (std::find(values.begin(), values.end(), v) == values.end()) values.push_back(v);
+    }
+    if (s->numeric)
+      std::sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) { return std::stod(a) < std::stod(b); });
+    std::string list;
+    for (const std::string& v : values) list += (list.empty() ? "" : ", ") + v;
+    rows.push_back({s->name, list});
+  }
+  std::string common;
+  for (const FactorSetting& s : factor_settings())
+    if (s.col->page && !s.text(*cm.front().settings).empty() &&
+        std::find(d.varying.begin(), d.varying.end(), &s) == d.varying.end())
+      common += (common.empty() ? "" : ", ") + setting_label(s, *cm.front().settings);
+  if (rows.empty()) rows.push_back({"(none)", "every condition has the same settings"});
+  h.table({"setting that varies", "values"}, rows, true);
+  h.table({"", ""}, {{"conditions", std::to_string(cm.size())},
+                     {"runs per condition", runs_per_condition(cm)},
+                     {"runs", std::to_string(job.nruns) + " (first run " + std::to_string(job.first) + ")"},
+                     {"seed", std::to_string(job.seed)},
+                     {"method", "iterative AR fit, lags dropped by their t test at p-value threshold " + setting(job.pthresh)},
+                     {"settings common to all", common}},
+          true);
+  std::string series;
+  for (const Series& s : d.series)
+    if (!s.main) series += (series.empty() ? "" : "; ") + s.label;
+  h.raw("<p>").txt(std::string("Plots and tables: x axis and rows ") + (d.x ? d.x->name : "the condition") +
+                   (d.line ? std::string(", one line or column per ") + d.line->name : std::string()) +
+                   (series.empty() ? "" : "; outside the crossed design, as reference: " + series) + ".").raw("</p>\n");
+}
+
+// The conditions' first columns: the number and the varying settings.
+std::vector<std::string> condition_columns(const Design& d, const ConditionMeasures& c) {
+  std::vector<std::string> row{std::to_string(c.condition)};
+  for (const FactorSetting* s : d.varying) row.push_back(s->text(*c.settings));
+  return row;
+}
+
+// One table per lag: conditions as rows, the main measures as columns.
+void lag_tables(Html& h, const std::vector<ConditionMeasures>& cm, const Design& d) {
+  h.tag("h2", "Measures").raw("\n<p>").txt(
+      "Each cell: estimate (Monte Carlo standard error), rounded to the digits the MCSE supports; - not defined "
+      "(a coverage of 0 by construction: a lag whose true a is 0 is kept only when its t test rejects). "
+      "Bias of a^ = -phi^; over all runs with a fit a dropped lag counts as a^ = 0.").raw("</p>\n");
+  std::vector<std::string> head{"condition"};
+  for (const FactorSetting* s : d.varying) head.push_back(s->name);
+  for (int lag : design_lags(cm)) {
+    std::vector<std::string> hd = head;
+    for (const char* m : {"true a", "retained", "bias (kept)", "bias (all)", "emp. SE (all)", "RMSE (all)",
+                          "coverage (kept)", "coverage (all)"})
+      hd.push_back(m);
+    std::vector<std::vector<std::string>> rows;
+    for (size_t k = 0; k < cm.size() && k < static_cast<size_t>(kPageConditions); ++k) {
+      std::vector<std::string> row = condition_columns(d, cm[k]);
+      const LagMeasures* lm = nullptr;
+      for (const LagMeasures& l : cm[k].lags)
+        if (l.lag == lag) lm = &l;
+      const LagMeasures none;
+      const LagMeasures& m = lm ? *lm : none;
+      row.push_back(m.truth_known && lm ? fixed(m.true_a) : "-");
+      for (const Measure* x : {&m.retained, &m.bias, &m.bias_all, &m.emp_se_all, &m.rmse_all})
+        row.push_back(table_cell(*x, x == &m.retained));
+      row.push_back(table_cell(m.coverage, true));
+      row.push_back(table_cell(m.coverage_all, true));
+      rows.push_back(row);
+    }
+    h.tag("h3", "Lag " + std::to_string(lag)).raw("\n");
+    h.table(hd, rows);
   }
 }
 
-void condition_section(Html& h, const ConditionMeasures& c) {
-  h.tag("h3", "Condition " + std::to_string(c.condition)).raw("\n");
-  std::vector<std::vector<std::string>> s = settings_rows(*c.settings);
-  s.push_back({"runs", std::to_string(c.runs)});
-  s.push_back({"fitted", std::to_string(c.fitted)});
-  s.push_back({"no lag kept", std::to_string(c.nolag)});
-  s.push_back({"no fit", std::to_string(c.nofit)});
-  s.push_back({"kept exactly the true lags", with_mcse(c.exact_lags)});
-  s.push_back({"whiteness rejected at 0.05", with_mcse(c.white_reject_05)});
-  s.push_back({"whiteness rejected at 0.10", with_mcse(c.white_reject_10)});
-  s.push_back({"mean whiteness p-value", with_mcse(c.white_mean_p)});
+// Each condition's details, folded: runs, lag sets, whiteness, every lag.
+void condition_details(Html& h, const ConditionMeasures& c, const Design& d) {
+  std::string what;
+  for (const FactorSetting* s : d.varying) what += ", " + setting_label(*s, *c.settings);
+  h.raw("<details><summary>").txt("Condition " + std::to_string(c.condition) + what + ": " + std::to_string(c.runs) + " runs")
+      .raw("</summary>\n");
+  std::vector<std::vector<std::string>> s{{"fitted / no lag kept / no fit", std::to_string(c.fitted) + " / " +
+                                               std::to_string(c.nolag) + " / " + std::to_string(c.nofit)},
+                                          {"kept exactly the true lags", table_cell(c.exact_lags, true)},
+                                          {"whiteness rejected at 0.05", table_cell(c.white_reject_05, true)},
+                                          {"whiteness rejected at 0.10", table_cell(c.white_reject_10, true)},
+                                          {"mean whiteness p-value", with_mcse(c.white_mean_p)}};
+  std::string counts;
+  for (const auto& [count, runs] : c.counts)
+    counts += (counts.empty() ? "" : ", ") + std::to_string(count) + ": " + std::to_string(runs);
+  s.push_back({"retained-lag count: runs", counts.empty() ? "-" : counts});
   for (const LagSet& ls : c.top_sets)
-    s.push_back({"lag set {" + ls.lags + "}", fixed(ls.share) + " (" + std::to_string(ls.runs) + " runs)"});
-  h.table({"setting", "value"}, s);
+    s.push_back({"lag set {" + ls.lags + "}", fixed(ls.share, 3) + " (" + std::to_string(ls.runs) + " runs)"});
+  h.table({"", ""}, s);
   std::vector<std::vector<std::string>> rows;
-  for (const LagMeasures& lm : c.lags) {
+  for (const LagMeasures& lm : c.lags)
     rows.push_back({std::to_string(lm.lag) + (lm.true_lag ? " (true)" : ""), lm.truth_known ? fixed(lm.true_a) : "-",
-                    std::to_string(lm.kept), with_mcse(lm.retained), with_mcse(lm.bias), with_mcse(lm.emp_se),
-                    with_mcse(lm.model_se), with_mcse(lm.rel_error_model_se), with_mcse(lm.coverage),
-                    with_mcse(lm.bias_all), with_mcse(lm.rmse_all)});
-  }
-  h.table({"lag", "true a", "kept", "retained", "bias", "emp. SE", "model SE", "rel. error of model SE %", "coverage",
-           "bias, all runs", "RMSE, all runs"},
-          rows);
+                    std::to_string(lm.kept), table_cell(lm.emp_se, false), table_cell(lm.model_se, false),
+                    table_cell(lm.rel_error_model_se, false)});
+  h.table({"lag", "true a", "kept", "emp. SE (kept)", "model SE", "rel. error of model SE %"}, rows);
+  h.raw("</details>\n");
 }
 
 std::string close_page(Html& h) {
@@ -193,16 +306,20 @@ std::string study_page(const PageJob& job, const std::vector<ConditionMeasures>&
                        const Drawing& d) {
   Html h;
   open_page(h, "Study of " + std::to_string(job.nruns) + " runs");
-  job_table(h, job);
-  h.tag("h2", "Conditions").raw("\n<p>").txt(
-      "Each condition is a group of runs with identical settings. Measures over the runs that kept the lag, "
-      "except the last two (a dropped lag counted as an estimate of 0); Monte Carlo standard errors in brackets.");
-  if (cm.size() > static_cast<size_t>(kPageConditions))
-    h.txt(" The first " + std::to_string(kPageConditions) + " of " + std::to_string(cm.size()) +
-          " conditions are shown; Summary.out and Summary.csv hold them all.");
-  h.raw("</p>\n");
-  for (size_t k = 0; k < cm.size() && k < static_cast<size_t>(kPageConditions); ++k) condition_section(h, cm[k]);
+  if (cm.empty()) {
+    job_table(h, job);
+    plots_section(h, plots, d);
+    return close_page(h);
+  }
+  const Design design = design_of(cm);
+  design_section(h, job, cm, design);
   plots_section(h, plots, d);
+  lag_tables(h, cm, design);
+  h.tag("h2", "Conditions").raw("\n");
+  if (cm.size() > static_cast<size_t>(kPageConditions))
+    h.raw("<p>").txt("The first " + std::to_string(kPageConditions) + " of " + std::to_string(cm.size()) +
+                     " conditions are shown in the tables and below; Summary.out and Summary.csv hold them all.").raw("</p>\n");
+  for (size_t k = 0; k < cm.size() && k < static_cast<size_t>(kPageConditions); ++k) condition_details(h, cm[k], design);
   return close_page(h);
 }
 

@@ -1,8 +1,13 @@
-// page: Report.html, one self-contained page of a job: its settings, its
-// tables and its plots, the drawn plots inline as SVG. No script, no style
-// sheet or image from elsewhere: the page reads the same offline, and its
-// layout narrows to a phone's width (the tables scroll sideways, the plots
-// scale down). Every text on it is escaped.
+// page: Report.html, one self-contained page of a job, the drawn plots
+// inline as SVG. A study's page: its design (the settings that vary with
+// their values, those common to all conditions, runs, seed, method), then
+// the plots side by side with the conditions each shows, then one table per
+// lag (conditions as rows, the main measures with their MCSEs), then each
+// condition's details folded in <details>. A one-run job's page: its
+// settings and results, then its plots. No script, no style sheet or image
+// from elsewhere: the page reads the same offline, and its layout narrows
+// to a phone's width (the tables scroll sideways, the plots scale down).
+// Every text on it is escaped.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +30,8 @@ struct PageJob {
   int first = 1;    // number of the first run
 };
 
-// The page of a study: per condition its settings and the measures of
-// every lag with their MCSEs, then the plots.
+// The page of a study (see above) from its measures (conditions in order)
+// and its plots.
 std::string study_page(const PageJob& job, const std::vector<ConditionMeasures>& cm, const std::vector<Plot>& plots,
                        const Drawing& d);
 

@@ -8,25 +8,26 @@
 #include <numbers>
 #include <set>
 
+#include "study/factors.h"
 #include "study/summary.h"
 #include "units/fields.h"
 
 namespace {
 
-// Size of every drawing, in SVG pixels: wide enough for a legend beside a
-// plot, and scaled down by the page on a narrow screen.
-constexpr int kWidth = 720, kHeight = 420;
+// Size of every drawing, in SVG pixels, and its font: the page scales a
+// drawing down to a phone's width (about 340 px), where 14-pixel text is
+// still 10 pixels tall.
+constexpr int kWidth = 480, kHeight = 480;
+constexpr const char* kFont = "sans,14";
 // Up to this many conditions (or lags) every one gets its tic mark.
 constexpr int kAllTics = 20;
 // Points of the unit circle drawn around the roots.
 constexpr int kCirclePoints = 240;
-// Share of the space between two conditions that the whiskers of the true
-// lags of one condition spread over, so that they do not hide each other.
-constexpr double kSpread = 0.6;
+// A log x axis reaches this factor beyond the smallest and largest value,
+// so that the end points do not sit on the frame.
+constexpr double kLogMargin = 1.15;
 // The 95 % normal quantile of the bands and of the coverage.
 constexpr double kZ95 = 1.96;
-// Nominal coverage of a^ ± 1.96·SE.
-constexpr double kNominal = 0.95;
 // A coverage axis reaches from below 0.9 (or lower, as the values need) to
 // 1, so the 0.95 line never sits on the frame.
 constexpr const char* kCoverageRange = "set yrange [*<0.9:1]\n";
@@ -43,30 +44,22 @@ std::string num(double v) {
   return s;
 }
 
-// A setting's value as the control file writes it: every setting is a
-// single-precision number or a small integer, so the shortest text of the
-// float (0.9, 400) reads back to it.
-std::string setting_num(double v) {
-  std::string s;
-  put_shortest(s, static_cast<float>(v));
-  return s;
-}
-
 std::string measure(const Measure& m) { return m.defined ? num(m.value) : "NaN"; }
 std::string mcse(const Measure& m) { return m.defined && m.has_mcse ? num(m.mcse) : "0"; }
 
 // The lines every script starts with: its own title as a comment, a clean
 // state (the scripts of a job run one after another in one gnuplot), the
-// SVG terminal and the output file.
-std::string head(const std::string& name, const std::string& title) {
+// SVG terminal and the output file; the drawing's title (drawn_title when
+// given, a shorter one that fits), the key under the plot in one column.
+std::string head(const std::string& name, const std::string& title, const std::string& drawn_title = "") {
   return "# " + title + "\n# data: Plots/" + name + ".dat; draw with: gnuplot Plots/" + name + ".gp\n" +
          "reset\n"
          "set terminal svg size " + std::to_string(kWidth) + "," + std::to_string(kHeight) +
-         " noenhanced font 'sans,12' background '#ffffff'\n"
+         " noenhanced font '" + kFont + "' background '#ffffff'\n"
          "set output 'Plots/" + name + ".svg'\n"
-         "set title '" + title + "'\n"
+         "set title '" + (drawn_title.empty() ? title : drawn_title) + "'\n"
          "set grid lc rgb '#dddddd'\n"
-         "set key below\n";
+         "set key below left Left reverse maxcols 1 samplen 2\n";
 }
 
 std::string tail() { return "unset output\n"; }
@@ -75,10 +68,20 @@ std::string dat(const std::string& name) { return "'Plots/" + name + ".dat'"; }
 
 // ---- a^ distributions of one condition -------------------------------
 
-Plot distribution(const ConditionMeasures& c, const std::vector<std::vector<float>>& ahat) {
+// "n = 50, magnitude = 0.5": the varying settings of a condition.
+std::string varying_text(const Design& d, const RunRecord& r) {
+  std::string t;
+  for (const FactorSetting* s : d.varying) t += (t.empty() ? "" : ", ") + setting_label(*s, r);
+  return t;
+}
+
+Plot distribution(const Design& design, const ConditionMeasures& c, const std::vector<std::vector<float>>& ahat) {
   Plot p;
   p.name = "dist_c" + std::to_string(c.condition);
-  p.title = "Condition " + std::to_string(c.condition) + ": distribution of a^ for each true lag";
+  const std::string settings = varying_text(design, *c.settings);
+  p.title = "Condition " + std::to_string(c.condition) + (settings.empty() ? "" : " (" + settings + ")") +
+            ": a^ of the runs that kept each true lag";
+  p.shows = "condition " + std::to_string(c.condition);
   // The solid lines go first: gnuplot's SVG output keeps a dash pattern
   // for the solid lines that follow a dashed one.
   std::string means, truths, plot;
@@ -98,31 +101,38 @@ Plot distribution(const ConditionMeasures& c, const std::vector<std::vector<floa
     p.data += "\n\n";
     const std::string colour = std::to_string(block + 1);
     truths += "set arrow from " + num(lm.true_a) + ", graph 0 to " + num(lm.true_a) + ", graph 1 nohead dt 2 lw 2 lc " +
-             colour + "\n";
+              colour + "\n";
     if (lm.bias.defined) {
       const double mean = lm.true_a + lm.bias.value;
       means += "set arrow from " + num(mean) + ", graph 0 to " + num(mean) + ", graph 1 nohead dt 1 lw 2 lc " + colour + "\n";
     }
+    // How many runs the histogram holds: those that kept the lag (the first
+    // kValuesKept of them), of the condition's runs with a fit.
+    std::string runs = std::to_string(v.size()) + " runs";
+    if (static_cast<int>(v.size()) < lm.kept) runs = "the first " + runs + " of " + std::to_string(lm.kept);
+    runs += " of " + std::to_string(c.with_fit) + " kept it";
     plot += std::string(plot.empty() ? "plot " : ", \\\n     ") + dat(p.name) + " index " + std::to_string(block) +
-            " using 1:2 with histeps lw 2 lc " + colour + " title 'lag " + std::to_string(lm.lag) + "'";
+            " using 1:2 with histeps lw 2 lc " + colour + " title 'lag " + std::to_string(lm.lag) + ": " + runs + "'";
     ++block;
   }
   if (block == 0) return Plot{};
-  p.script = head(p.name, p.title) + "set xlabel 'a^ (dashed: true a, solid: mean a^)'\nset ylabel 'density'\n" + means + truths +
-             plot + "\n" + tail();
+  p.script = head(p.name, p.title, "Condition " + std::to_string(c.condition) + ": a^ of the runs that kept each lag") +
+             "set xlabel 'a^ = -phi^ (dashed: true a, solid: mean)'\nset ylabel 'density'\n" +
+             means + truths + plot + "\n" + tail();
   return p;
 }
 
-// ---- across conditions ------------------------------------------------
-
-// The true lags of the shown conditions, ascending.
-std::vector<int> true_lags(const std::vector<ConditionMeasures>& cm) {
-  std::set<int> lags;
-  for (const ConditionMeasures& c : cm)
-    for (const LagMeasures& lm : c.lags)
-      if (lm.true_lag && lm.truth_known) lags.insert(lm.lag);
-  return {lags.begin(), lags.end()};
+// The conditions that get a distribution plot: in every series, those at
+// its smallest and its largest x value, when they have a true lag.
+std::vector<size_t> dist_conditions(const Design& d, const std::vector<ConditionMeasures>& cm) {
+  std::set<size_t> chosen;
+  for (const Series& s : d.series)
+    for (size_t c : {s.cond.front(), s.cond.back()})
+      if (true_lags_known(*cm[c].settings) && cm[c].settings->p > 0) chosen.insert(c);
+  return {chosen.begin(), chosen.end()};
 }
+
+// ---- across conditions ------------------------------------------------
 
 const LagMeasures* find_lag(const ConditionMeasures& c, int lag) {
   for (const LagMeasures& lm : c.lags)
@@ -133,7 +143,7 @@ const LagMeasures* find_lag(const ConditionMeasures& c, int lag) {
 Plot retention(const std::vector<ConditionMeasures>& cm) {
   Plot p;
   p.name = "retention";
-  p.title = "Share of runs keeping each lag";
+  p.title = "Share of runs keeping each lag, by condition";
   int maxlag = 1;
   for (const ConditionMeasures& c : cm)
     for (const LagMeasures& lm : c.lags) maxlag = std::max(maxlag, lm.lag);
@@ -147,6 +157,7 @@ Plot retention(const std::vector<ConditionMeasures>& cm) {
     p.data += "\n";
   }
   const std::string first = std::to_string(cm.front().condition), last = std::to_string(cm.back().condition);
+  p.shows = cm.size() == 1 ? "condition " + first : "conditions " + first + " to " + last;
   p.script = head(p.name, p.title) +
              "set xlabel 'condition'\nset ylabel 'lag'\nset cblabel 'retained'\nset cbrange [0:1]\n"
              "set palette defined (0 '#ffffff', 0.05 '#fee8c8', 0.5 '#fc8d59', 1 '#7f0000')\n"
@@ -155,38 +166,8 @@ Plot retention(const std::vector<ConditionMeasures>& cm) {
              "set xtics " + (cm.size() <= kAllTics ? std::string("1") : std::string("autofreq")) + "\n"
              "set ytics " + (maxlag <= kAllTics ? std::string("1") : std::string("autofreq")) + "\n"
              "unset grid\nunset key\n"
-             "# conditions " + first + " to " + last + "\n"
              "set style fill solid 1.0 noborder\n"
              "plot " + dat(p.name) + " using 1:2:(0.5):(0.5):3 with boxxyerror fc palette\n" + tail();
-  return p;
-}
-
-// Bias or coverage of each true lag by condition, with MCSE whiskers.
-Plot per_lag(const std::vector<ConditionMeasures>& cm, const std::vector<int>& lags, bool coverage) {
-  Plot p;
-  p.name = coverage ? "coverage" : "bias";
-  p.title = coverage ? "Coverage of a^ +- 1.96 SE per true lag (whiskers: MCSE)"
-                     : "Bias of a^ per true lag (whiskers: MCSE)";
-  std::string plot;
-  const double step = lags.size() > 1 ? kSpread / (lags.size() - 1) : 0;
-  for (size_t j = 0; j < lags.size(); ++j) {
-    p.data += "# lag " + std::to_string(lags[j]) + ": condition, " + (coverage ? "coverage" : "bias") + ", MCSE\n";
-    for (const ConditionMeasures& c : cm) {
-      const LagMeasures* lm = find_lag(c, lags[j]);
-      if (!lm || !lm->true_lag || !lm->truth_known) continue;
-      const Measure& m = coverage ? lm->coverage : lm->bias;
-      if (!m.defined) continue;
-      p.data += num(c.condition - kSpread / 2 * (lags.size() > 1) + step * j) + " " + measure(m) + " " + mcse(m) + "\n";
-    }
-    p.data += "\n\n";
-    plot += ", \\\n     " + dat(p.name) + " index " + std::to_string(j) + " using 1:2:3 with yerrorbars pt 7 ps 0.6 lc " +
-            std::to_string(j + 1) + " title 'lag " + std::to_string(lags[j]) + "'";
-  }
-  const std::string level = coverage ? num(kNominal) : "0";
-  p.script = head(p.name, p.title) + "set xlabel 'condition'\nset ylabel '" + (coverage ? "coverage" : "bias") + "'\n" +
-             "set xrange [" + num(cm.front().condition - 0.5) + ":" + num(cm.back().condition + 0.5) + "]\n" +
-             (cm.size() <= kAllTics ? "set xtics 1\n" : "") + (coverage ? kCoverageRange : "") + "plot " + level + " with lines dt 2 lc rgb '#555555' title '" +
-             (coverage ? "0.95" : "0") + "'" + plot + "\n" + tail();
   return p;
 }
 
@@ -194,6 +175,7 @@ Plot white_p(const StudyPlotData& d) {
   Plot p;
   p.name = "white_p";
   p.title = "Whiteness test p-values of the fitted runs";
+  p.shows = "every condition";
   long long total = 0;
   for (long long k : d.pvalues) total += k;
   p.data = "# bin centre, fitted runs\n";
@@ -205,74 +187,116 @@ Plot white_p(const StudyPlotData& d) {
   return p;
 }
 
-// ---- grid plots -------------------------------------------------------
+// ---- plots by the study's factors ------------------------------------------
 
-// The numeric settings in which the conditions differ, when the words
-// (innovations, trend, detrend) are the same in all; more than two, or a
-// differing word, make no grid.
-std::vector<const SettingColumn*> grid_axes(const std::vector<ConditionMeasures>& cm) {
-  const RunRecord& a = *cm.front().settings;
-  std::vector<const SettingColumn*> axes;
-  for (const SettingColumn& s : kSettingColumns)
-    for (const ConditionMeasures& c : cm)
-      if (!numeric(s) && !same_setting(a, *c.settings, s)) return {};
-  for (const SettingColumn& s : kSettingColumns) {
-    if (!numeric(s)) continue;
-    std::set<double> values;
-    for (const ConditionMeasures& c : cm) values.insert(setting_value(*c.settings, s));
-    if (values.size() > 1) axes.push_back(&s);
-  }
-  if (axes.empty() || axes.size() > 2) return {};
-  if (axes.size() == 2) {
-    std::set<double> v0, v1;
-    for (const ConditionMeasures& c : cm) {
-      v0.insert(setting_value(*c.settings, *axes[0]));
-      v1.insert(setting_value(*c.settings, *axes[1]));
-    }
-    // The setting of more values goes along the axis, the other one by line.
-    if (v1.size() > v0.size()) std::swap(axes[0], axes[1]);
-  }
-  return axes;
+// One measure drawn against the x setting: its file stem, its words, and
+// where it comes from. The drawing's own title and labels are short enough
+// for a 480-pixel drawing; the page's caption says it in full.
+struct FactorMeasure {
+  const char* name;      // file stem after "lagJ_", or the whole stem for a condition's measure
+  const char* what;      // the page's caption
+  const char* title;     // the drawing's title
+  const char* axis;      // y axis: which runs, the sign convention
+  const char* level;     // the reference line ("" for none)
+  bool share;            // a share: y from 0 to 1 (coverage: as the values need, up to 1)
+  const Measure LagMeasures::*lag_field;         // a lag's measure, or
+  const Measure ConditionMeasures::*cond_field;  // a condition's
+};
+
+const FactorMeasure kLagMeasures[] = {
+    {"bias", "bias of a^ = -phi^ over the runs that kept the lag", "bias, runs that kept the lag",
+     "bias of a^ (a = -phi), kept runs", "0", false, &LagMeasures::bias, nullptr},
+    {"bias_all", "bias of a^ = -phi^ over all runs with a fit, a dropped lag as a^ = 0", "bias, all runs with a fit",
+     "bias of a^ (a = -phi), all runs", "0", false, &LagMeasures::bias_all, nullptr},
+    {"emp_se_all", "empirical SE of a^ over all runs with a fit, a dropped lag as a^ = 0",
+     "empirical SE, all runs with a fit", "empirical SE of a^, all runs", "", false, &LagMeasures::emp_se_all, nullptr},
+    {"rmse_all", "RMSE of a^ = -phi^ over all runs with a fit, a dropped lag as a^ = 0", "RMSE, all runs with a fit",
+     "RMSE of a^ (a = -phi), all runs", "", false, &LagMeasures::rmse_all, nullptr},
+    {"coverage", "coverage of a^ +- 1.96 SE over the runs that kept the lag", "coverage, runs that kept the lag",
+     "coverage, kept runs", "0.95", true, &LagMeasures::coverage, nullptr},
+    {"coverage_all", "coverage of a^ +- 1.96 SE over all runs with a fit, a dropped lag covering a true 0 only",
+     "coverage, all runs with a fit", "coverage, all runs", "0.95", true, &LagMeasures::coverage_all, nullptr},
+    {"retained", "share of the runs with a fit that kept the lag", "share of runs keeping the lag",
+     "retained share, all runs", "", true, &LagMeasures::retained, nullptr},
+};
+
+const FactorMeasure kConditionMeasures[] = {
+    {"exact_lags", "share of the runs with a fit that kept exactly the true lags", "share keeping exactly the true lags",
+     "exact-lag share, all runs", "", true, nullptr, &ConditionMeasures::exact_lags},
+    {"white_reject_05", "whiteness test rejection rate at 0.05, over the fitted runs", "whiteness rejections at 0.05",
+     "share of fitted runs, p below 0.05", "0.05", true, nullptr, &ConditionMeasures::white_reject_05},
+};
+
+// The measure of condition c for plot m (lag `lag` for a lag's measure); null
+// when the condition has no such lag.
+const Measure* factor_value(const FactorMeasure& m, const ConditionMeasures& c, int lag) {
+  if (m.cond_field) return &(c.*m.cond_field);
+  const LagMeasures* lm = find_lag(c, lag);
+  return lm ? &(lm->*m.lag_field) : nullptr;
 }
 
-enum class GridMeasure { kBias, kCoverage, kRetained };
-
-Plot grid(const std::vector<ConditionMeasures>& cm, const std::vector<const SettingColumn*>& axes, int lag, GridMeasure what) {
-  static const char* const kWord[] = {"bias", "coverage", "retained"};
-  const char* word = kWord[static_cast<int>(what)];
-  Plot p;
-  p.name = std::string("grid_") + word + "_lag" + std::to_string(lag);
-  p.title = std::string("Lag ") + std::to_string(lag) + ": " + word + " by " + axes[0]->name;
-  // Lines by value of the other setting (one line when there is none).
-  std::map<double, std::vector<std::pair<double, const Measure*>>> lines;
-  for (const ConditionMeasures& c : cm) {
-    const LagMeasures* lm = find_lag(c, lag);
-    if (!lm || !lm->true_lag || !lm->truth_known) continue;
-    const Measure& m = what == GridMeasure::kBias ? lm->bias : what == GridMeasure::kCoverage ? lm->coverage : lm->retained;
-    if (!m.defined) continue;
-    const double other = axes.size() > 1 ? setting_value(*c.settings, *axes[1]) : 0;
-    lines[other].emplace_back(setting_value(*c.settings, *axes[0]), &m);
+// "magnitude = 0.5: conditions 1 2 3 4 5; ..." and the conditions without a
+// value, for the page's line under the plot.
+std::string shows_text(const Design& d, const std::vector<ConditionMeasures>& cm, const std::vector<std::string>& missing) {
+  std::string t;
+  for (const Series& s : d.series) {
+    t += (t.empty() ? "" : "; ") + (s.label.empty() ? std::string("all") : s.label) + (s.main ? "" : " (reference)") +
+         (s.cond.size() == 1 ? ": condition" : ": conditions");
+    for (size_t c : s.cond) t += " " + std::to_string(cm[c].condition);
   }
-  if (lines.empty()) return Plot{};
-  std::string plot;
+  if (!missing.empty()) {
+    t += "; not defined, so not drawn, at condition" + std::string(missing.size() > 1 ? "s" : "");
+    for (const std::string& m : missing) t += " " + m;
+  }
+  return t;
+}
+
+// The x axis: log scale for a span of 10 or more, a tic at every value
+// when they are few.
+std::string x_axis(const Design& d) {
+  std::string t = "set xlabel '" + std::string(d.x ? d.x->name : "condition") + (d.log_x ? " (log scale)" : "") + "'\n";
+  if (d.log_x) t += "set logscale x\n";
+  if (d.xs.size() <= static_cast<size_t>(kAllTics)) {
+    t += "set xtics (";
+    for (size_t k = 0; k < d.xs.size(); ++k) t += (k ? ", " : "") + setting_number(d.xs[k]);
+    t += ")\n";
+  }
+  return t + (d.log_x ? "set offsets 0, 0, 0, 0\nset xrange [" + num(d.xs.front() / kLogMargin) + ":" +
+                            num(d.xs.back() * kLogMargin) + "]\n"
+                      : "set offsets graph 0.03, graph 0.03, 0, 0\n");
+}
+
+Plot factor_plot(const Design& d, const std::vector<ConditionMeasures>& cm, const FactorMeasure& m, int lag) {
+  Plot p;
+  p.name = m.cond_field ? std::string(m.name) : "lag" + std::to_string(lag) + "_" + m.name;
+  const std::string lead = m.cond_field ? std::string() : "Lag " + std::to_string(lag) + ": ";
+  p.title = lead + m.what + ", by " + (d.x ? d.x->name : "condition");
+  std::string plot, level = m.level;
+  plot = level.empty() ? "plot NaN notitle" : "plot " + level + " with lines dt 2 lc rgb '#555555' title '" + level + "'";
+  plot += ", \\\n     keyentry with yerrorbars lc rgb '#000000' pt 7 ps 0.5 title 'whiskers: 95% MC interval, +-1.96 MCSE'";
+  std::vector<std::string> missing;
   int block = 0;
-  for (auto& [other, points] : lines) {
-    std::sort(points.begin(), points.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    p.data += "# " + std::string(axes[0]->name) + ", " + word + ", MCSE" +
-              (axes.size() > 1 ? std::string(" (") + axes[1]->name + " = " + setting_num(other) + ")" : std::string()) + "\n";
-    for (const auto& [x, m] : points) p.data += setting_num(x) + " " + measure(*m) + " " + mcse(*m) + "\n";
+  for (const Series& s : d.series) {
+    p.data += "# " + std::string(d.x ? d.x->name : "condition") + ", value, 1.96 MCSE\n";
+    for (size_t k = 0; k < s.cond.size(); ++k) {
+      const Measure* v = factor_value(m, cm[s.cond[k]], lag);
+      if (!v || !v->defined) {
+        missing.push_back(std::to_string(cm[s.cond[k]].condition));
+        continue;
+      }
+      p.data += num(s.x[k]) + " " + num(v->value) + " " + num(v->has_mcse ? kZ95 * v->mcse : 0) + "\n";
+    }
     p.data += "\n\n";
-    const std::string title = axes.size() > 1 ? std::string(axes[1]->name) + " = " + setting_num(other) : "lag " + std::to_string(lag);
-    plot += ", \\\n     " + dat(p.name) + " index " + std::to_string(block) +
-            " using 1:2:3 with yerrorlines pt 7 ps 0.6 lc " + std::to_string(block + 1) + " title '" + title + "'";
+    const std::string style = s.main ? " with yerrorlines pt 7 ps 0.6 lw 1.5 lc " + std::to_string(block + 1)
+                                     : " with yerrorlines dt 2 pt 6 ps 0.9 lw 1.5 lc rgb '#555555'";
+    plot += ", \\\n     " + dat(p.name) + " index " + std::to_string(block) + " using 1:2:3" + style + " title '" +
+            (s.label.empty() ? std::string("all conditions") : s.label) + (s.main ? "" : " (reference)") + "'";
     ++block;
   }
-  std::string level = what == GridMeasure::kCoverage ? num(kNominal) : what == GridMeasure::kBias ? "0" : "";
-  std::string lead = level.empty() ? "plot NaN notitle" : "plot " + level + " with lines dt 2 lc rgb '#555555' title '" + level + "'";
-  p.script = head(p.name, p.title) + "set xlabel '" + axes[0]->name + "'\nset ylabel '" + word + "'\n" +
-             (what == GridMeasure::kRetained ? "set yrange [0:1.05]\n" : "") +
-             (what == GridMeasure::kCoverage ? kCoverageRange : "") + "set offsets graph 0.03, graph 0.03, 0, 0\n" +
-             lead + plot + "\n" + tail();
+  p.shows = shows_text(d, cm, missing);
+  p.script = head(p.name, p.title, lead + m.title) + x_axis(d) + "set ylabel '" + m.axis + "'\n" +
+             (m.share && level != "0.95" ? "set yrange [0:1.05]\n" : "") + (level == "0.95" ? kCoverageRange : "") + plot +
+             "\n" + tail();
   return p;
 }
 
@@ -416,43 +440,34 @@ void plots_add(StudyPlotData& d, const Summary& sum, const RunRecord& r) {
     const int b = std::clamp(static_cast<int>(std::floor(static_cast<double>(r.pval) * kPvalueBins)), 0, kPvalueBins - 1);
     ++d.pvalues[b];
   }
-  // The run's group is the one among the first whose count of runs grew
-  // since the last run: cheaper than the run's settings key.
-  size_t g = 0;
-  const size_t first = std::min(sum.groups.size(), static_cast<size_t>(kConditionPlots));
-  d.counted.resize(first, 0);
-  while (g < first && sum.groups[g].runs == d.counted[g]) ++g;
-  if (g == first) return;
-  d.counted[g] = sum.groups[g].runs;
-  if (r.lags.empty() || !true_lags_known(r) || r.p == 0) return;
+  if (r.lags.empty() || !true_lags_known(r) || r.p == 0 || sum.groups.empty()) return;
+  // The run was just added to the summary: its group is the last one used.
+  const size_t g = sum.last_group;
   if (d.ahat.size() <= g) d.ahat.resize(g + 1);
   auto& lags = d.ahat[g];
   if (lags.size() < static_cast<size_t>(r.p)) lags.resize(static_cast<size_t>(r.p));
   for (const LagRecord& l : r.lags) {
     if (l.lag > r.p) break;
     auto& v = lags[static_cast<size_t>(l.lag) - 1];
-    if (v.size() < static_cast<size_t>(kValuesKept)) v.push_back(static_cast<float>(l.ahat));
+    if (v.size() >= static_cast<size_t>(kValuesKept) || d.kept >= kValuesTotal) continue;
+    v.push_back(static_cast<float>(l.ahat));
+    ++d.kept;
   }
 }
 
 std::vector<Plot> study_plots(const std::vector<ConditionMeasures>& all, const StudyPlotData& d) {
   std::vector<Plot> plots;
   if (all.empty()) return plots;
-  for (size_t g = 0; g < all.size() && g < d.ahat.size(); ++g) add(plots, distribution(all[g], d.ahat[g]));
+  const Design design = design_of(all);
+  const std::vector<int> lags = design_lags(all);
+  for (size_t j = 0; j < lags.size() && j < static_cast<size_t>(kGridLags); ++j)
+    for (const FactorMeasure& m : kLagMeasures) add(plots, factor_plot(design, all, m, lags[j]));
+  for (const FactorMeasure& m : kConditionMeasures) add(plots, factor_plot(design, all, m, 0));
+  for (size_t c : dist_conditions(design, all))
+    if (c < d.ahat.size()) add(plots, distribution(design, all[c], d.ahat[c]));
+  add(plots, white_p(d));
   const std::vector<ConditionMeasures> cm(all.begin(), all.begin() + std::min<size_t>(all.size(), kConditionsShown));
   add(plots, retention(cm));
-  const std::vector<int> lags = true_lags(cm);
-  if (!lags.empty()) {
-    add(plots, per_lag(cm, lags, false));
-    add(plots, per_lag(cm, lags, true));
-  }
-  add(plots, white_p(d));
-  const std::vector<const SettingColumn*> axes = cm.size() > 1 ? grid_axes(cm) : std::vector<const SettingColumn*>{};
-  if (!axes.empty()) {
-    for (size_t j = 0; j < lags.size() && j < static_cast<size_t>(kGridLags); ++j)
-      for (GridMeasure m : {GridMeasure::kBias, GridMeasure::kCoverage, GridMeasure::kRetained})
-        add(plots, grid(cm, axes, lags[j], m));
-  }
   return plots;
 }
 

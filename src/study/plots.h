@@ -11,20 +11,35 @@
 // read from the control file reaches them, so no input can become a
 // gnuplot command.
 //
-// A study (conditions = groups of runs with identical settings, in the
-// order of their first run):
-//   dist_cK         condition K ≤ kConditionPlots: a histogram of a^ for
-//                   each true lag, the true a dashed and the mean a^ solid;
-//   retention       the share of runs keeping each lag, conditions × lags;
-//   bias, coverage  per true lag and condition, with MCSE whiskers (the
-//                   0 line, the 0.95 line);
+// A study (conditions = groups of runs with identical settings, numbered by
+// the run block they come from), drawn by the settings that vary across
+// its conditions (study/factors.h): the x axis is the x setting (n when it
+// varies), on a log scale when its values span a factor of 10 or more; one
+// line per value of the line setting; conditions outside the crossed
+// design (a white-noise baseline) as dashed grey reference lines or points
+// under their own label. Every point has whiskers of ±1.96 MCSE (a 95 %
+// Monte Carlo interval); a condition where the measure is not defined is
+// named in the plot's `shows` text, which the page prints under it.
+//   lagJ_bias, lagJ_bias_all, lagJ_emp_se_all, lagJ_rmse_all,
+//   lagJ_coverage, lagJ_coverage_all, lagJ_retained
+//                   for each true lag J ≤ kGridLags of the study (lag 1 when
+//                   there is none): bias over the runs that kept the lag and
+//                   over all runs with a fit (a dropped lag as a^ = 0), the
+//                   empirical SE and RMSE over all runs, the coverage over
+//                   the kept and over all runs (the 0.95 line), the
+//                   retained share; a = −φ, the generator's sign;
+//   exact_lags, white_reject_05
+//                   the share keeping exactly the true lags; the whiteness
+//                   test's rejection rate at 0.05 (the 0.05 line);
+//   dist_cK         a histogram of a^ of the runs that kept each true lag,
+//                   its legend saying how many runs it holds, the true a
+//                   dashed and the mean solid, for the conditions at the
+//                   smallest and the largest x of every series (those with
+//                   an AR model of order 1 or more);
 //   white_p         the histogram of the whiteness p-values of all fitted
 //                   runs, with the level of a uniform distribution;
-//   grid_bias_lagJ, grid_coverage_lagJ, grid_retained_lagJ
-//                   when the conditions differ in one or two numeric
-//                   settings only: the measure of true lag J ≤ kGridLags
-//                   against one setting, a line per value of the other.
-// The across-condition plots show the first kConditionsShown conditions.
+//   retention       the share of runs keeping each lag, conditions × lags
+//                   (the first kConditionsShown conditions).
 // A one-run job:
 //   series          the series with the simulated future, the trend curve
 //                   and the forecasts when there are any;
@@ -44,22 +59,22 @@
 
 struct Summary;
 
-// Conditions whose a^ distributions are drawn: the first ones of the job.
-// A study of 10,000 conditions thus draws a handful of files, and only
-// these conditions' estimates are kept in memory.
-inline constexpr int kConditionPlots = 6;
-// Conditions shown by the across-condition plots (retention, bias,
-// coverage, the grid plots): more would be points no one can tell apart.
+// Conditions shown by the retention map: more would be cells no one can
+// tell apart.
 inline constexpr int kConditionsShown = 100;
 // Estimates of a^ kept per condition and true lag for its histogram (the
-// first runs that kept the lag): 20,000 floats bound the memory to 80 kB
-// per lag, and a histogram of 30 bins is settled long before.
-inline constexpr int kValuesKept = 20000;
+// first runs that kept the lag): a histogram of 30 bins is settled long
+// before 5,000 values.
+inline constexpr int kValuesKept = 5000;
+// Estimates kept in all, 16 MB: a study of more conditions keeps those of
+// its first conditions only, and a condition whose estimates were not kept
+// has no histogram.
+inline constexpr long long kValuesTotal = 4000000;
 // Bins of an a^ histogram.
 inline constexpr int kDistBins = 30;
 // Bins of the whiteness p-value histogram, each 0.05 wide.
 inline constexpr int kPvalueBins = 20;
-// True lags that get grid plots (three plots each).
+// True lags that get plots by the study's factors (seven plots each).
 inline constexpr int kGridLags = 4;
 // Seconds gnuplot may take for all the plots of a job before it is killed.
 inline constexpr double kDrawSeconds = 120;
@@ -70,19 +85,18 @@ struct Plot {
   std::string title;
   std::string script;
   std::string data;
+  std::string shows;   // which conditions the plot shows, for the page
 };
 
 // What a study's plots need beyond the measures, gathered run by run.
 struct StudyPlotData {
-  // ahat[g][j − 1]: a^ of true lag j in the runs of condition g + 1 that
-  // kept it (g < kConditionPlots, at most kValuesKept each).
+  // ahat[g][j − 1]: a^ of true lag j in the runs of the summary's group g
+  // that kept it (at most kValuesKept each, kValuesTotal in all).
   std::vector<std::vector<std::vector<float>>> ahat;
+  long long kept = 0;   // values in ahat
   // Fitted runs by whiteness p-value: bin b holds p in [b, b + 1)/kPvalueBins
   // (p = 1 in the last bin).
   std::array<long long, kPvalueBins> pvalues{};
-  // Runs of the first kConditionPlots groups of the summary when the last
-  // run was added: the group whose count grew holds the next run.
-  std::vector<int> counted;
 };
 
 // Adds a finished run to d, right after it was added to `sum`

@@ -26,23 +26,23 @@ const Plot* find(const std::vector<Plot>& plots, const std::string& name) {
   return nullptr;
 }
 
-Measure m(double value, double mcse) { return Measure{true, value, true, mcse}; }
+Measure m(double value, double mcse) { return Measure{true, value, true, mcse, false}; }
 
 // Settings records the measures point to; they outlive the measures.
 struct Conditions {
   std::vector<RunRecord> settings;
   std::vector<ConditionMeasures> cm;
   // Adds an AR(2) condition with the given settings and simple measures.
-  void add(int n, float rmag, char innov = 'g', float sig = 1) {
+  void add(int n, float rmag, char innov = 'g', float sig = 1, int p = 2) {
     RunRecord r;
     r.n = n;
-    r.p = 2;
+    r.p = p;
     r.fitlag = 6;
     r.rmag = rmag;
     r.rfreq = 0.1f;
     r.sig = sig;
     r.innov = innov;
-    r.truth = {-1.25f, 0.5625f};
+    if (p == 2) r.truth = {-1.25f, 0.5625f};
     settings.push_back(r);
   }
   std::vector<ConditionMeasures>& build() {
@@ -55,8 +55,8 @@ struct Conditions {
       for (int lag = 1; lag <= 3; ++lag) {
         LagMeasures lm;
         lm.lag = lag;
-        lm.true_lag = lag <= 2;
-        lm.true_a = lag <= 2 ? settings[k].truth[lag - 1] : 0;
+        lm.true_lag = lag <= settings[k].p;
+        lm.true_a = lm.true_lag ? settings[k].truth[lag - 1] : 0;
         lm.kept = lag <= 2 ? 100 : 5;
         lm.retained = m(lm.kept / 100.0, 0.01);
         lm.bias = m(0.015625 * lag + 0.0078125 * static_cast<double>(k), 0.002);   // exact in binary
@@ -69,75 +69,113 @@ struct Conditions {
   }
 };
 
-const std::vector<std::string> kAcross = {"retention", "bias", "coverage", "white_p"};
-
-std::vector<std::string> grid_names() {
+// The plots of a study whose conditions all have the true lags 1 and 2, and
+// the conditions (indices) given distribution plots.
+std::vector<std::string> study_names(const std::vector<std::string>& dists) {
   std::vector<std::string> v;
   for (int lag : {1, 2})
-    for (const char* w : {"bias", "coverage", "retained"}) v.push_back(std::string("grid_") + w + "_lag" + std::to_string(lag));
+    for (const char* w : {"bias", "bias_all", "emp_se_all", "rmse_all", "coverage", "coverage_all", "retained"})
+      v.push_back("lag" + std::to_string(lag) + "_" + w);
+  v.push_back("exact_lags");
+  v.push_back("white_reject_05");
+  v.insert(v.end(), dists.begin(), dists.end());
+  v.push_back("white_p");
+  v.push_back("retention");
   return v;
 }
 
-TEST(StudyPlots, ASettingOrTwoMakeAGridAndAnythingElseDoesNot) {
+// Every design gets the same plots by lag and measure; the distributions go
+// to the conditions at the ends of every series.
+TEST(StudyPlots, EveryDesignGetsThePlotsOfEachLagAndMeasure) {
   struct Row {
     const char* rule;
     std::vector<std::tuple<int, float, char, float>> conditions;   // n, magnitude, innovations, std dev
-    bool grid;
+    std::vector<std::string> dists;
   };
   const Row rows[] = {
-      {"one condition", {{200, 0.9f, 'g', 1}}, false},
-      {"one setting differs", {{100, 0.9f, 'g', 1}, {200, 0.9f, 'g', 1}, {400, 0.9f, 'g', 1}}, true},
-      {"two settings differ", {{100, 0.5f, 'g', 1}, {200, 0.5f, 'g', 1}, {100, 0.9f, 'g', 1}}, true},
-      {"three settings differ", {{100, 0.5f, 'g', 1}, {200, 0.9f, 'g', 2}}, false},
-      {"the innovations differ", {{100, 0.9f, 'g', 1}, {200, 0.9f, 'u', 1}}, false},
+      {"one condition", {{200, 0.9f, 'g', 1}}, {"dist_c1"}},
+      {"n varies: one series", {{100, 0.9f, 'g', 1}, {200, 0.9f, 'g', 1}, {400, 0.9f, 'g', 1}}, {"dist_c1", "dist_c3"}},
+      {"n by magnitude", {{100, 0.5f, 'g', 1}, {200, 0.5f, 'g', 1}, {100, 0.9f, 'g', 1}}, {"dist_c1", "dist_c2", "dist_c3"}},
+      {"three settings differ", {{100, 0.5f, 'g', 1}, {200, 0.9f, 'g', 2}}, {"dist_c1", "dist_c2"}},
+      {"only the innovations differ", {{100, 0.9f, 'g', 1}, {100, 0.9f, 'u', 1}}, {"dist_c1", "dist_c2"}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.rule);
     Conditions c;
     for (auto [n, rmag, innov, sig] : r.conditions) c.add(n, rmag, innov, sig);
     StudyPlotData d;
-    std::vector<std::string> want = kAcross;
-    const std::vector<std::string> grid = grid_names();
-    if (r.grid) want.insert(want.end(), grid.begin(), grid.end());
-    EXPECT_EQ(names(study_plots(c.build(), d)), want);
+    d.ahat.assign(r.conditions.size(), std::vector<std::vector<float>>(2, std::vector<float>{-1.2f, -1.3f, 0.5f}));
+    EXPECT_EQ(names(study_plots(c.build(), d)), study_names(r.dists));
   }
 }
 
-TEST(StudyPlots, TheGridPutsTheSettingOfMoreValuesAlongTheAxis) {
+// n along a log axis (100 to 1600), a line per magnitude, a white-noise
+// baseline as a reference line under its own label; whiskers of 1.96 MCSE.
+TEST(StudyPlots, NAlongALogAxisALinePerMagnitudeAndTheBaselineAsAReference) {
   Conditions c;
   for (float rmag : {0.5f, 0.9f})
-    for (int n : {400, 100, 200}) c.add(n, rmag);
+    for (int n : {1600, 100, 400}) c.add(n, rmag);
+  for (int n : {100, 1600}) c.add(n, 0.9f, 'g', 1, 0);
   const std::vector<Plot> plots = study_plots(c.build(), StudyPlotData{});
-  const Plot* p = find(plots, "grid_bias_lag2");
+  const Plot* p = find(plots, "lag2_bias");
   ASSERT_NE(p, nullptr);
-  // n along the axis in ascending order, a block per magnitude, written as
-  // the control file writes it; bias of lag 2 = 0.03125 + 0.0078125·(condition − 1).
+  // Bias of lag 2 = 0.03125 + 0.0078125·(condition − 1); the baseline's
+  // lag 2 has the same made-up bias. Whiskers 1.96 · 0.002.
   EXPECT_EQ(p->data,
-            "# n, bias, MCSE (magnitude = 0.5)\n100 0.0390625 0.002\n200 0.046875 0.002\n400 0.03125 0.002\n\n\n"
-            "# n, bias, MCSE (magnitude = 0.9)\n100 0.0625 0.002\n200 0.0703125 0.002\n400 0.0546875 0.002\n\n\n");
+            "# n, value, 1.96 MCSE\n100 0.0390625 0.00392\n400 0.046875 0.00392\n1600 0.03125 0.00392\n\n\n"
+            "# n, value, 1.96 MCSE\n100 0.0625 0.00392\n400 0.0703125 0.00392\n1600 0.0546875 0.00392\n\n\n"
+            "# n, value, 1.96 MCSE\n100 0.078125 0.00392\n1600 0.0859375 0.00392\n\n\n");
+  EXPECT_NE(p->script.find("set logscale x\n"), std::string::npos);
+  EXPECT_NE(p->script.find("set xlabel 'n (log scale)'"), std::string::npos);
+  EXPECT_NE(p->script.find("set xtics (100, 400, 1600)"), std::string::npos);
   EXPECT_NE(p->script.find("title 'magnitude = 0.9'"), std::string::npos);
-  EXPECT_EQ(p->title, "Lag 2: bias by n");
+  EXPECT_NE(p->script.find("title 'ar_order = 0, magnitude = 0.9 (reference)'"), std::string::npos);
+  EXPECT_NE(p->script.find("whiskers: 95% MC interval, +-1.96 MCSE"), std::string::npos);
+  EXPECT_NE(p->script.find("set ylabel 'bias of a^ (a = -phi), kept runs'"), std::string::npos);
+  EXPECT_NE(p->script.find("set title 'Lag 2: bias, runs that kept the lag'"), std::string::npos);
+  EXPECT_NE(p->script.find("plot 0 with lines"), std::string::npos);
+  EXPECT_EQ(p->title, "Lag 2: bias of a^ = -phi^ over the runs that kept the lag, by n");
+  EXPECT_EQ(p->shows, "magnitude = 0.5: conditions 2 3 1; magnitude = 0.9: conditions 5 6 4; "
+                      "ar_order = 0, magnitude = 0.9 (reference): conditions 7 8");
+  // A span below 10: a linear axis.
+  Conditions narrow;
+  for (int n : {100, 200}) narrow.add(n, 0.9f);
+  const std::vector<Plot> narrow_plots = study_plots(narrow.build(), StudyPlotData{});
+  const Plot* q = find(narrow_plots, "lag1_coverage");
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(q->script.find("logscale"), std::string::npos);
+  EXPECT_NE(q->script.find("plot 0.95 with lines"), std::string::npos);
 }
 
-TEST(StudyPlots, ManyConditionsDrawABoundedNumberOfFiles) {
+// A condition where the measure is not defined is named, not dropped in silence.
+TEST(StudyPlots, AConditionWithoutTheMeasureIsNamed) {
+  Conditions c;
+  for (int n : {100, 200}) c.add(n, 0.9f);
+  auto& cm = c.build();
+  cm[1].lags[0].coverage = Measure{.by_construction = true};
+  const std::vector<Plot> plots = study_plots(cm, StudyPlotData{});
+  const Plot* p = find(plots, "lag1_coverage");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->shows, "all: conditions 1 2; not defined, so not drawn, at condition 2");
+  EXPECT_EQ(p->data, "# n, value, 1.96 MCSE\n100 0.94 0.0392\n\n\n");
+}
+
+TEST(StudyPlots, ManyConditionsDrawABoundedRetentionMap) {
   Conditions c;
   const int many = 3 * kConditionsShown;
-  // The innovations alternate, so the conditions make no grid.
   for (int k = 0; k < many; ++k) c.add(100 + k, 0.9f, k % 2 ? 'u' : 'g');
-  StudyPlotData d;
-  d.ahat.assign(kConditionPlots, std::vector<std::vector<float>>(2, std::vector<float>{-1.2f, -1.3f, 0.5f}));
-  const std::vector<Plot> plots = study_plots(c.build(), d);
-  std::vector<std::string> want;
-  for (int k = 1; k <= kConditionPlots; ++k) want.push_back("dist_c" + std::to_string(k));
-  want.insert(want.end(), kAcross.begin(), kAcross.end());
-  EXPECT_EQ(names(plots), want);
+  const std::vector<Plot> plots = study_plots(c.build(), StudyPlotData{});
   // The heat map holds the first kConditionsShown conditions, a row per lag.
   const Plot* heat = find(plots, "retention");
   ASSERT_NE(heat, nullptr);
   EXPECT_EQ(std::count(heat->data.begin(), heat->data.end(), '\n'), 1 + kConditionsShown * 4);
+  // The plots by factor show them all.
+  const Plot* bias = find(plots, "lag1_bias");
+  ASSERT_NE(bias, nullptr);
+  EXPECT_EQ(std::count(bias->data.begin(), bias->data.end(), '\n'), many + 3 * 2);
 }
 
-TEST(StudyPlots, EachRunsEstimatesGoToItsConditionForTheFirstConditionsOnly) {
+TEST(StudyPlots, EachRunsEstimatesGoToItsCondition) {
   const auto record = [](int n, double a1, float pval) {
     RunRecord r;
     r.n = n;
@@ -152,31 +190,36 @@ TEST(StudyPlots, EachRunsEstimatesGoToItsConditionForTheFirstConditionsOnly) {
   };
   Summary sum;
   StudyPlotData d;
+  constexpr int kMore = 8;
   std::vector<RunRecord> runs = {record(100, -1.0, 0.01f), record(200, -2.0, 0.5f), record(100, -1.5, 1.0f)};
-  for (int k = 0; k < kConditionPlots; ++k) runs.push_back(record(300 + k, k, 0.99f));
+  for (int k = 0; k < kMore; ++k) runs.push_back(record(300 + k, k, 0.99f));
   for (const RunRecord& r : runs) {
     summary_add(sum, r);
     plots_add(d, sum, r);
   }
-  ASSERT_EQ(d.ahat.size(), static_cast<size_t>(kConditionPlots));
+  ASSERT_EQ(d.ahat.size(), static_cast<size_t>(2 + kMore));
   EXPECT_EQ(d.ahat[0][0], (std::vector<float>{-1.0f, -1.5f}));
   EXPECT_EQ(d.ahat[0][1], (std::vector<float>{0.375f, 0.375f}));
   EXPECT_EQ(d.ahat[1][0], (std::vector<float>{-2.0f}));
-  for (int g = 2; g < kConditionPlots; ++g) EXPECT_EQ(d.ahat[g][0], (std::vector<float>{static_cast<float>(g - 2)}));
+  for (int g = 2; g < 2 + kMore; ++g) EXPECT_EQ(d.ahat[g][0], (std::vector<float>{static_cast<float>(g - 2)}));
+  EXPECT_EQ(d.kept, 2 * (3 + kMore));
   // p-values 0.01, 0.5, 1 (the last bin) and 0.99 for the rest.
   std::array<long long, kPvalueBins> bins{};
   bins[0] = 1;
   bins[kPvalueBins / 2] = 1;
-  bins[kPvalueBins - 1] = 1 + kConditionPlots;
+  bins[kPvalueBins - 1] = 1 + kMore;
   EXPECT_EQ(d.pvalues, bins);
 }
 
-TEST(StudyPlots, ADistributionIsADensityWithTheTrueValueAndTheMeanMarked) {
+TEST(StudyPlots, ADistributionIsADensityWithTheTrueValueTheMeanAndItsRuns) {
   Conditions c;
   c.add(200, 0.9f);
   StudyPlotData d;
   d.ahat = {{{-1.5f, -1.25f, -1.25f, -1.0f}, {0.5f, 0.625f}}};
-  const std::vector<Plot> plots = study_plots(c.build(), d);
+  auto& cm = c.build();
+  cm[0].with_fit = 100;
+  cm[0].lags[1].kept = 2;
+  const std::vector<Plot> plots = study_plots(cm, d);
   const Plot* p = find(plots, "dist_c1");
   ASSERT_NE(p, nullptr);
   // Each lag's density integrates to 1 over its bins.
@@ -195,6 +238,10 @@ TEST(StudyPlots, ADistributionIsADensityWithTheTrueValueAndTheMeanMarked) {
   // The true a dashed, the mean (true a + bias) solid.
   EXPECT_NE(p->script.find("set arrow from -1.25, graph 0 to -1.25, graph 1 nohead dt 2 lw 2 lc 1"), std::string::npos);
   EXPECT_NE(p->script.find("set arrow from -1.234375, graph 0 to -1.234375, graph 1 nohead dt 1 lw 2 lc 1"), std::string::npos);
+  // How many runs each histogram holds: all that kept the lag, or the first
+  // of them when more kept it.
+  EXPECT_NE(p->script.find("title 'lag 1: the first 4 runs of 100 of 100 kept it'"), std::string::npos);
+  EXPECT_NE(p->script.find("title 'lag 2: 2 runs of 100 kept it'"), std::string::npos);
 }
 
 // Scripts hold the program's words and numbers: no command substitution,
@@ -213,7 +260,7 @@ TEST(StudyPlots, ScriptsHoldOnlyTheProgramsWordsAndNumbers) {
   std::vector<Plot> plots = study_plots(c.build(), d);
   for (Plot& p : run_plots(RunRecord{}, run)) plots.push_back(p);
   const std::regex quoted("'([^']*)'");
-  const std::regex own("[A-Za-z0-9 _.,:^+=()/#+-]*");
+  const std::regex own("[A-Za-z0-9 _.,:^+=()/#%+-]*");
   for (const Plot& p : plots) {
     SCOPED_TRACE(p.name);
     EXPECT_EQ(p.script.find('`'), std::string::npos);

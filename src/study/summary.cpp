@@ -160,6 +160,7 @@ constexpr LagColumn kAllColumns[] = {
     {"Bias", kCoefW, &LagMeasures::bias_all, kCoefD},
     {"Emp SE", kCoefW, &LagMeasures::emp_se_all, kCoefD},
     {"RMSE", kCoefW, &LagMeasures::rmse_all, kCoefD},
+    {"Coverage", kShareW, &LagMeasures::coverage_all, kShareD},
 };
 
 // A lag table: its title, the heading, then a row per lag (one row of "-"
@@ -182,6 +183,21 @@ void lag_table(const ConditionMeasures& c, const char* title, std::span<const La
   }
 }
 
+// Below the table of the kept runs: which coverages are "-" by construction.
+void construction_note(const ConditionMeasures& c, Unit& u) {
+  std::string lags;
+  int count = 0;
+  for (const LagMeasures& m : c.lags) {
+    if (!m.coverage.by_construction) continue;
+    lags += (lags.empty() ? "" : " ") + std::to_string(m.lag);
+    ++count;
+  }
+  if (count == 0) return;
+  u.rec().a(count == 1 ? " Coverage of lag " : " Coverage of lags ").a(lags).a(
+      ": \"-\", 0 by construction: a lag whose true a is 0 is kept only when its t test rejects,");
+  u.rec().a(" so a^ +- 1.96 SE does not hold 0 in any run that kept it.");
+}
+
 void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
   u.rec().x(1).c('=', kRuleW);
   u.rec().a(" Condition ").i(c.condition, width_i(c.condition)).a(": ").i(g.runs, width_i(g.runs))
@@ -198,6 +214,7 @@ void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
   fit_records(g, c, u);
   u.empty();
   lag_table(c, " Over the runs that kept the lag:", kKeptColumns, u);
+  construction_note(c, u);
   u.empty();
   lag_table(c, " Over all runs with a fit, a dropped lag counting as a^ = 0:", kAllColumns, u);
 }

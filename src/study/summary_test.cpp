@@ -72,13 +72,13 @@ TEST(Summary, ConditionsWrittenInFull) {
             "\n"
             " Over the runs that kept the lag:\n"
             "  Lag    True a       Retained             Bias           Emp SE         Model SE  Rel SE error %       Coverage\n"
-            "    1   -1.5000  0.667 (0.272)  0.1250 (0.1250)  0.1768 (0.1250)  0.0988 (0.0296)    -44.1 (42.9)  0.500 (0.354)\n"
+            "    1   -1.5000  0.667 (0.272)  0.1250 (0.1250)  0.1768 (0.0699)  0.0988 (0.0296)    -44.1 (27.7)  0.500 (0.354)\n"
             "    2    0.7500  0.333 (0.272)       0.0000 (-)                -       0.1250 (-)               -  1.000 (0.000)\n"
             "\n"
             " Over all runs with a fit, a dropped lag counting as a^ = 0:\n"
-            "  Lag    True a             Bias           Emp SE             RMSE\n"
-            "    1   -1.5000  0.5833 (0.4640)  0.8036 (0.4018)  0.8780 (0.4213)\n"
-            "    2    0.7500 -0.5000 (0.2500)  0.4330 (0.2165)  0.6124 (0.1531)\n"
+            "  Lag    True a             Bias           Emp SE             RMSE       Coverage\n"
+            "    1   -1.5000  0.5833 (0.4640)  0.8036 (0.1894)  0.8780 (0.4213)  0.333 (0.272)\n"
+            "    2    0.7500 -0.5000 (0.2500)  0.4330 (0.1021)  0.6124 (0.1531)  0.333 (0.272)\n"
             "\n"
             " ===============================================================================================================\n"
             " Condition 2: 1 run, the first of them run 2\n"
@@ -97,9 +97,9 @@ TEST(Summary, ConditionsWrittenInFull) {
             "    2    0.7500              -                -                -                -               -              -\n"
             "\n"
             " Over all runs with a fit, a dropped lag counting as a^ = 0:\n"
-            "  Lag    True a             Bias           Emp SE             RMSE\n"
-            "    1   -1.5000                -                -                -\n"
-            "    2    0.7500                -                -                -\n");
+            "  Lag    True a             Bias           Emp SE             RMSE       Coverage\n"
+            "    1   -1.5000                -                -                -              -\n"
+            "    2    0.7500                -                -                -              -\n");
 }
 
 }  // namespace
@@ -140,9 +140,9 @@ TEST(Summary, PartialJobAndModelsWithoutTrueAutoregressiveLags) {
             "    3         -  1.000 (0.000)                -                -       0.0500 (-)               -              -\n"
             "\n"
             " Over all runs with a fit, a dropped lag counting as a^ = 0:\n"
-            "  Lag    True a             Bias           Emp SE             RMSE\n"
-            "    1         -                -                -                -\n"
-            "    3         -                -                -                -\n"
+            "  Lag    True a             Bias           Emp SE             RMSE       Coverage\n"
+            "    1         -                -                -                -              -\n"
+            "    3         -                -                -                -              -\n"
             "\n"
             " ===============================================================================================================\n"
             " Condition 2: 1 run, the first of them run 12\n"
@@ -160,8 +160,8 @@ TEST(Summary, PartialJobAndModelsWithoutTrueAutoregressiveLags) {
             "    -         -              -                -                -                -               -              -\n"
             "\n"
             " Over all runs with a fit, a dropped lag counting as a^ = 0:\n"
-            "  Lag    True a             Bias           Emp SE             RMSE\n"
-            "    -         -                -                -                -\n");
+            "  Lag    True a             Bias           Emp SE             RMSE       Coverage\n"
+            "    -         -                -                -                -              -\n");
 }
 
 }  // namespace

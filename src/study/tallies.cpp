@@ -32,12 +32,24 @@ void welford(double& mean, double& m2, double x, int n) {
   m2 += d * (x - mean);
 }
 
+// One more value x in the running mean and the sums of the 2nd, 3rd and
+// 4th powers of the deviations (Pébay's one-pass update; Welford's for m2).
+void welford4(LagTally& t, double x) {
+  const double n = t.kept;
+  const double d = x - t.mean, dn = d / n, dn2 = dn * dn, term = d * dn * (n - 1);
+  t.m4 += term * dn2 * (n * n - 3 * n + 3) + 6 * dn2 * t.m2 - 4 * dn * t.m3;
+  t.m3 += term * dn * (n - 2) - 3 * dn * t.m2;
+  // The mean and m2 exactly as welford() forms them.
+  t.mean += dn;
+  t.m2 += d * (x - t.mean);
+}
+
 void tally_lags(SummaryGroup& g, const RunRecord& r) {
   const bool truth = true_lags_known(r);
   for (const LagRecord& l : r.lags) {
     LagTally& t = g.lags[l.lag];
     ++t.kept;
-    welford(t.mean, t.m2, l.ahat, t.kept);
+    welford4(t, l.ahat);
     const double se = l.se;
     welford(t.se2_mean, t.se2_m2, se * se, t.kept);
     if (!truth) continue;

@@ -18,6 +18,7 @@ struct LagTally {
   int kept = 0;           // k: runs that retained the lag
   double mean = 0;        // mean of a^
   double m2 = 0;          // Σ (a^ − mean)²
+  double m3 = 0, m4 = 0;  // Σ (a^ − mean)³, Σ (a^ − mean)⁴: the MCSE of the empirical SE
   double se2_mean = 0;    // mean of SE²
   double se2_m2 = 0;      // Σ (SE² − mean SE²)²
   double e2_mean = 0;     // mean of (a^ − a)², a the true a (true lags known only)

@@ -7,8 +7,12 @@
 //   - at a phone's width (375 px) the page does not scroll sideways and
 //     every plot still fits the screen;
 //   - its screenshots (desktop and phone) are not blank: they hold many
-//     colours, and dark pixels (text and lines) as well as light ones.
-// Usage: node inspect.mjs CHROMIUM PAGE.html SVG_COUNT SCREENSHOT_PREFIX
+//     colours, and dark pixels (text and lines) as well as light ones;
+//   - with MAX_HEIGHT given: at 1280 px wide, with every <details> closed,
+//     the page is at most MAX_HEIGHT px tall, and at 375 px every text of
+//     every plot is at least 9 CSS px tall (its font size times the scale
+//     the page draws the plot at).
+// Usage: node inspect.mjs CHROMIUM PAGE.html SVG_COUNT SCREENSHOT_PREFIX [MAX_HEIGHT]
 // Prints one line per finding and exits 1 when there is one.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
@@ -17,7 +21,9 @@ import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
 
-const [chromium, pageFile, svgCount, shotPrefix] = process.argv.slice(2);
+const [chromium, pageFile, svgCount, shotPrefix, maxHeight] = process.argv.slice(2);
+// Smallest text of a plot on a phone, CSS px.
+const kMinTextPx = 9;
 const url = pathToFileURL(resolve(pageFile)).href;
 const profile = mkdtempSync(join(tmpdir(), 'quintrel-chromium-'));
 const findings = [];
@@ -176,8 +182,31 @@ async function main() {
   checkShot('desktop', (await send('Page.captureScreenshot', { format: 'png', captureBeyondViewport: true,
     clip: { x: 0, y: 0, width: 1000, height, scale: 1 } }, sessionId)).data);
 
+  if (maxHeight) {
+    await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false }, sessionId);
+    const wide = await send('Page.getLayoutMetrics', {}, sessionId);
+    const tall = Math.ceil(wide.cssContentSize.height);
+    console.log(`${pageFile}: ${tall} px high at 1280 px`);
+    if (tall > Number(maxHeight)) findings.push(`at 1280 px the page is ${tall} px high, more than ${maxHeight}`);
+  }
   await send('Emulation.setDeviceMetricsOverride', { width: 375, height: 740, deviceScaleFactor: 1, mobile: true }, sessionId);
   const phone = await measure();
+  if (maxHeight) {
+    const smallest = (await send('Runtime.evaluate', {
+      returnByValue: true,
+      expression: `(() => {
+        let least = Infinity;
+        for (const svg of document.querySelectorAll('figure svg')) {
+          const box = svg.viewBox.baseVal, scale = box && box.width ? svg.getBoundingClientRect().width / box.width : 1;
+          for (const t of svg.querySelectorAll('text'))
+            if (t.textContent.trim()) least = Math.min(least, parseFloat(getComputedStyle(t).fontSize) * scale);
+        }
+        return least;
+      })()`,
+    }, sessionId)).result.value;
+    console.log(`${pageFile}: smallest plot text ${smallest.toFixed(1)} px at 375 px`);
+    if (!(smallest >= kMinTextPx)) findings.push(`at 375 px a plot's text is ${smallest} px tall, less than ${kMinTextPx}`);
+  }
   if (phone.scroll > phone.view + 1) findings.push(`at 375 px the page is ${phone.scroll} px wide`);
   for (const s of phone.svgs)
     if (!(s.w > 100 && s.w <= phone.view && s.h > 30)) findings.push(`plot ${s.id} at 375 px drawn ${s.w} x ${s.h}`);

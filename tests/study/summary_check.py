@@ -5,6 +5,8 @@ conditions (study_sample --study) and a real job of several run blocks (the
 program itself). Each measure and its Monte Carlo standard error follow
 Morris, White & Crowther, Statistics in Medicine 2019, Table 6, computed
 here directly from the runs' values (math.fsum), not from running sums.
+The MCSEs of the empirical SE and of the relative error of the model SE
+use the variance of s² from the fourth central moment (no normal law).
 
 usage: summary_check.py STUDY_SAMPLE QUINTREL"""
 import csv
@@ -18,7 +20,7 @@ import tempfile
 SETTINGS = ["n", "innovations", "ar_order", "ma_order", "trend", "fit_lag", "magnitude", "frequency",
             "std_dev", "detrend", "differencing", "intercept", "slope", "quadratic", "threshold"]
 LAG_MEASURES = ["retained", "bias", "emp_se", "model_se", "rel_error_model_se", "coverage",
-                "bias_all", "emp_se_all", "rmse_all"]
+                "bias_all", "emp_se_all", "rmse_all", "coverage_all"]
 CONDITION_MEASURES = ["exact_lags", "white_reject_05", "white_reject_10"]
 # Relative tolerance: the program's running (Welford) sums and these direct
 # sums differ by a few roundings per run.
@@ -52,8 +54,24 @@ def share(part, whole):
     return r, math.sqrt(r * (1 - r) / whole)
 
 
-def lag_measures(est, se, a, f, truth):
-    """est, se: the k runs that kept the lag; f: runs with a fit; a: true a."""
+def var_s2(xs):
+    """The variance of the sample variance s² from the sample's fourth
+    central moment: (m4 - s^4 (k - 3)/(k - 1))/k, not below 0."""
+    k = len(xs)
+    m = mean(xs)
+    s2 = ss(xs) / (k - 1)
+    m4 = math.fsum((x - m) ** 4 for x in xs) / k
+    return max(0.0, (m4 - s2 * s2 * (k - 3) / (k - 1)) / k)
+
+
+def emp_se(xs):
+    s = math.sqrt(ss(xs) / (len(xs) - 1))
+    return s, (math.sqrt(var_s2(xs)) / (2 * s) if s > 0 else 0.0)
+
+
+def lag_measures(est, se, a, f, truth, threshold):
+    """est, se: the k runs that kept the lag; f: runs with a fit; a: true a;
+    threshold: the p-value threshold of the fit."""
     k = len(est)
     m = {name: (None, None) for name in LAG_MEASURES}
     m["retained"] = share(k, f)
@@ -64,24 +82,31 @@ def lag_measures(est, se, a, f, truth):
         v = ss(se2) / (k - 1) if k >= 2 else None
         if truth:
             m["bias"] = (mean(est) - a, s / math.sqrt(k) if k >= 2 else None)
-            m["coverage"] = share(sum(abs(x - a) <= 1.96 * e for x, e in zip(est, se)), k)
+            covered = sum(abs(x - a) <= 1.96 * e for x, e in zip(est, se))
+            m["coverage"] = share(covered, k)
+            # 0 by construction: a lag of true a = 0 is kept only when its
+            # t test rejects; not shown.
+            if a == 0 and threshold <= f32("0.05") and covered == 0:
+                m["coverage"] = (None, None)
         m["model_se"] = (model, math.sqrt(v / (4 * k * model * model)) if k >= 2 and model > 0 else None)
         if k >= 2:
-            m["emp_se"] = (s, s / math.sqrt(2 * (k - 1)))
+            m["emp_se"] = emp_se(est)
             if s > 0:
                 mcse = None
                 if model > 0:
-                    mcse = 100 * (model / s) * math.sqrt(v / (4 * k * model ** 4) + 1 / (2 * (k - 1)))
+                    mcse = 100 * (model / s) * math.sqrt(v / (4 * k * model ** 4) + var_s2(est) / (4 * s ** 4))
                 m["rel_error_model_se"] = (100 * (model / s - 1), mcse)
     if truth and f >= 1:
         full = est + [0.0] * (f - k)
         e2 = [(x - a) ** 2 for x in full]
+        covered = sum(abs(x - a) <= 1.96 * e for x, e in zip(est, se)) + (f - k if a == 0 else 0)
+        m["coverage_all"] = share(covered, f)
         mse = mean(e2)
         rmse = math.sqrt(mse)
         if f >= 2:
             s = math.sqrt(ss(full) / (f - 1))
             m["bias_all"] = (mean(full) - a, s / math.sqrt(f))
-            m["emp_se_all"] = (s, s / math.sqrt(2 * (f - 1)))
+            m["emp_se_all"] = emp_se(full)
             mcse = math.sqrt(math.fsum((x - mse) ** 2 for x in e2) / (f * (f - 1))) / (2 * rmse) if rmse > 0 else None
             m["rmse_all"] = (rmse, mcse)
         else:
@@ -162,7 +187,7 @@ def check(directory):
                 a = f32(t["true_a"]) if lag <= p else 0.0
             est = [float(row["a_hat"]) for row in ks]
             se = [f32(row["se"]) for row in ks]
-            for name, (value, mcse) in lag_measures(est, se, a, f, truth).items():
+            for name, (value, mcse) in lag_measures(est, se, a, f, truth, f32(t["threshold"])).items():
                 close(t[name], value, f"{w}, {name}")
                 close(t[name + "_mcse"], mcse, f"{w}, {name}_mcse")
             checked += 1
