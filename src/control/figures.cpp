@@ -2,6 +2,7 @@
 #include "control/figures.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
 
 #include "study/measures.h"
@@ -27,9 +28,10 @@ void remove_or_stop(Io& io, const std::string& name) {
     stop({&io.u6}, {FreeLine().a("**** Error on removing " + name + ": ").a(io.plat.reason(rc))});
 }
 
-// True for the files a job writes in Plots/.
-bool plot_file(const std::string& name) {
-  for (const char* tail : {".gp", ".dat", ".svg"}) {
+// True for the files a job writes in Plots/ (or, with the tails
+// {".tex", ".md"}, in Tables/).
+bool plot_file(const std::string& name, std::initializer_list<const char*> tails = {".gp", ".dat", ".svg"}) {
+  for (const char* tail : tails) {
     const std::string t = tail;
     if (name.size() > t.size() && name.compare(name.size() - t.size(), t.size(), t) == 0) return true;
   }
@@ -50,6 +52,8 @@ bool clear_svgs(Io& io, const std::vector<Plot>& plots, int& status) {
     }
   }
   return true;
+}
+
 // Tables/ of a study; a file that cannot be written is reported and makes
 // the status 1.
 void write_study_tables(Io& io, const std::vector<ConditionMeasures>& cm, int& status) {
@@ -63,6 +67,10 @@ void write_study_tables(Io& io, const std::vector<ConditionMeasures>& cm, int& s
 }  // namespace
 
 void figures_clear(Io& io, const Figures& f) {
+  // Earlier tables would stand beside this job's outputs as if they were its.
+  if (f.tables)
+    for (const std::string& name : io.plat.list_dir("Tables"))
+      if (plot_file(name, {".tex", ".md"})) remove_or_stop(io, "Tables/" + name);
   if (!f.plots) return;
   // An earlier page shows the earlier plots: it goes with them.
   remove_or_stop(io, "Report.html");
