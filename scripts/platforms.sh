@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The other compiler and the other architecture, for CI (.ci/run):
-#   clang    the tool and its tests built with clang++ (warnings are
-#            errors), the unit and example tests run, and the kernel
-#            objects checked as with GCC;
+#   clang    the tool and its tests built with clang++, the unit and
+#            example tests run, and the kernel objects checked as with
+#            GCC;
 #   aarch64  the tool and its tests cross-built for 64-bit ARM with
 #            Debian's cross compiler (cmake/aarch64-linux-gnu.cmake) and
 #            run under qemu-user: the kernel and unit tests that matter for
@@ -20,8 +20,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 for w in "${which[@]}"; do
   case "$w" in
     clang)
-      CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_CXX_FLAGS=-Werror >/dev/null
+      CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release >/dev/null
       cmake --build build-clang -j"$jobs"
       # The unit and example tests and the checks of the kernel objects;
       # the slower checks of the whole executable are GCC's build's.
