@@ -9,8 +9,9 @@
 # shows the installed manual page). With --bench also what the benchmarks
 # need: Google Benchmark and GNU time (peak memory of a run); with --fuzz
 # (scripts/fuzz.sh) clang and its runtime with libFuzzer and the sanitizers;
-# with --cluster the Slurm daemons, its client commands and munge (the
-# one-node cluster of tests/cluster/slurm_check.sh).
+# with --platforms (scripts/platforms.sh) clang, the aarch64 cross compiler
+# and qemu-user; with --cluster the Slurm daemons, its client commands and
+# munge (the one-node cluster of tests/cluster/slurm_check.sh).
 set -euo pipefail
 missing=()
 command -v g++ >/dev/null || missing+=(g++)
@@ -32,6 +33,15 @@ if [ "${1:-}" = "--fuzz" ]; then
   command -v clang++ >/dev/null || missing+=(clang)
   compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
     missing+=(libclang-rt-14-dev)
+fi
+if [ "${1:-}" = "--platforms" ]; then
+  # scripts/platforms.sh: clang, and the aarch64 cross compiler with the
+  # emulator that runs its programs (GoogleTest for aarch64 is built from
+  # the sources libgtest-dev ships).
+  command -v clang++ >/dev/null || missing+=(clang)
+  command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
+  command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
+  [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
 fi
 install_opts=()
 if [ "${1:-}" = "--cluster" ]; then

@@ -8,52 +8,45 @@
 #include <cstring>
 
 #include "estimation/far_tile.h"
+#include "estimation/lanes_kernel.h"
 #include "units/kernel_level.h"
 
 namespace {
 
-// Independent partial sums of the residuals and their squares.
-constexpr std::size_t kLanes = 8;
+// Vectors of predictions in flight: independent chains of subtractions, so
+// the latency of one does not hold up the next, as many as leave the
+// registers for the coefficient and the value it multiplies (16 registers
+// below AVX-512, 32 with it).
+constexpr std::size_t kChains = kWidth == 8 ? 4 : 8;
+constexpr std::size_t kStep = kWidth * kChains;
 
-// Eight doubles in one vector, lowered by GCC to the level's width (one,
-// two or four registers).
-using Lanes = double __attribute__((vector_size(8 * sizeof(double))));
-constexpr std::size_t kVec = 8;
 // The same eight lanes rounded to single precision, each as a cast rounds it.
-using Floats = float __attribute__((vector_size(8 * sizeof(float))));
-// Vectors of predictions in flight: independent chains of subtractions,
-// so the latency of one does not hold up the next.
-constexpr std::size_t kChains = 4;
-constexpr std::size_t kStep = kVec * kChains;
-
-// Unaligned load and store (a vector is never passed by value: its calling
-// convention would differ between the levels).
-inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-inline void store(double* p, const Lanes& v) { std::memcpy(p, &v, sizeof v); }
+using Floats = float __attribute__((vector_size(kWidth * sizeof(float))));
 
 // w[i] = x[i] − m in double, the deviation every sum is built from.
-void demean(const float* x, std::size_t len, double m, double* w) {
+[[gnu::always_inline]] inline void demean(const float* x, std::size_t len, double m, double* w) {
   for (std::size_t i = 0; i < len; ++i) w[i] = static_cast<double>(x[i]) - m;
 }
 
 // r[i] = w[lmax+i] − phi[0]·w[lmax−L[0]+i] − phi[1]·w[lmax−L[1]+i] − …,
 // subtracted in lag order, for i < len. Every lag of a block of outputs is
 // applied while the block stays in registers.
-void predict(const double* w, int lmax, const double* phi, const int* L, int np, std::size_t len,
+[[gnu::always_inline]] inline void predict(const double* w, int lmax, const double* phi, const int* L, int np, std::size_t len,
              double* r) {
   std::size_t i = 0;
   for (; i + kStep <= len; i += kStep) {
-    Lanes acc[kChains], b;
-    for (std::size_t c = 0; c < kChains; ++c) load(acc[c], w + lmax + i + c * kVec);
+    Vec acc[kChains];
+    unrolled<kChains>([&](auto c) { load(acc[c], w + lmax + i + c * kWidth); });
     for (int j = 0; j < np; ++j) {
       const double f = phi[j];
       const double* src = w + (lmax - L[j]) + i;
-      for (std::size_t c = 0; c < kChains; ++c) {
-        load(b, src + c * kVec);
+      unrolled<kChains>([&](auto c) {
+        Vec b;
+        load(b, src + c * kWidth);
         acc[c] -= f * b;
-      }
+      });
     }
-    for (std::size_t c = 0; c < kChains; ++c) store(r + i + c * kVec, acc[c]);
+    unrolled<kChains>([&](auto c) { std::memcpy(r + i + c * kWidth, &acc[c], sizeof acc[c]); });
   }
   for (; i < len; ++i) {
     double v = w[lmax + i];
@@ -75,7 +68,7 @@ void far_residuals<kKernelLevel>(const float* x, const double* phi, const int* L
   // The sums in eight interleaved partials (the residual's index mod 8;
   // every chunk but the last is a multiple of 8 long), one vector each, the
   // last chunk's remainder apart.
-  Lanes p1 = {}, p2 = {};
+  Lanes p1 = zero(), p2 = zero();
   double t1 = 0.0, t2 = 0.0;
   for (int t0 = lmax; t0 < n; t0 += kFarTile) {
     const int end = n < t0 + kFarTile ? n : t0 + kFarTile;
@@ -87,10 +80,14 @@ void far_residuals<kKernelLevel>(const float* x, const double* phi, const int* L
     for (std::size_t i = 0; i < body; i += kLanes) {
       Lanes v;
       load(v, r + i);
-      const Floats f = __builtin_convertvector(v, Floats);
-      std::memcpy(out + i, &f, sizeof f);
-      p1 += v;
-      p2 += v * v;
+      unrolled<kParts>([&](auto q) {
+        const Floats f = __builtin_convertvector(v.v[q], Floats);
+        std::memcpy(out + i + kWidth * q, &f, sizeof f);
+      });
+      unrolled<kParts>([&](auto q) {
+        p1.v[q] += v.v[q];
+        p2.v[q] += v.v[q] * v.v[q];
+      });
     }
     for (std::size_t i = body; i < len; ++i) {
       out[i] = static_cast<float>(r[i]);
@@ -98,13 +95,7 @@ void far_residuals<kKernelLevel>(const float* x, const double* phi, const int* L
       t2 += r[i] * r[i];
     }
   }
-  s1 = 0.0;
-  s2 = 0.0;
-  for (std::size_t l = 0; l < kLanes; ++l) {
-    s1 += p1[l];
-    s2 += p2[l];
-  }
-  s1 += t1;
-  s2 += t2;
+  s1 = finish(p1, 0.0) + t1;
+  s2 = finish(p2, 0.0) + t2;
   for (int t = 0; t < lmax; ++t) e[t] = 0.0f;
 }

@@ -9,5 +9,5 @@
 template <>
 void lagsums_exact<kKernelLevel>(const double* w, std::size_t len, std::size_t avail, int k0,
                                  int nk, double* s) {
-  sweep_for<kKernelLevel>(w, len, avail, k0, nk, s);
+  sweep_here(w, len, avail, k0, nk, s);
 }

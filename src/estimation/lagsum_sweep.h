@@ -5,41 +5,29 @@
 #pragma once
 
 #include <cstddef>
-#include <cstring>
 
-#include "units/cpu.h"
+#include "estimation/lanes_kernel.h"
 
 namespace {
 
-// Eight partial sums in one vector; GCC lowers it to whatever width the
-// processor offers (one, two or four registers), without changing a sum.
-using Lanes = double __attribute__((vector_size(8 * sizeof(double))));
-constexpr std::size_t kLanes = 8;
-// An unaligned load (a vector is never passed by value: its calling
-// convention would differ between the versions).
-inline void load(Lanes& v, const double* p) { std::memcpy(&v, p, sizeof v); }
-
-// The partial sums added in order, then the remainder: the order of a
-// plain eight-lane inner product.
-inline double finish(const Lanes& acc, double tail) {
-  double sum = 0.0;
-  for (std::size_t l = 0; l < kLanes; ++l) sum += acc[l];
-  return sum + tail;
-}
-
 // G lags k … k+G−1 over the same len origins.
 template <int G>
-inline __attribute__((always_inline)) void group(const double* w, std::size_t len, int k,
-                                                 double* s) {
-  Lanes acc[G] = {};
+[[gnu::always_inline]] inline void group(const double* w, std::size_t len, int k, double* s) {
+  Lanes acc[G];
+  unrolled<G>([&](auto g) { acc[g] = zero(); });
   const std::size_t body = len - len % kLanes;
   for (std::size_t i = 0; i < body; i += kLanes) {
-    Lanes a, b;
-    load(a, w + i);
-    for (int g = 0; g < G; ++g) {
-      load(b, w + i + k + g);
-      acc[g] += a * b;
-    }
+    // One vector of origins at a time, against each lag's, so that the
+    // origins take one register whatever the width.
+    unrolled<kParts>([&](auto q) {
+      Vec a;
+      load(a, w + i + kWidth * q);
+      unrolled<G>([&](auto g) {
+        Vec b;
+        load(b, w + i + k + g + kWidth * q);
+        acc[g].v[q] += a * b;
+      });
+    });
   }
   for (int g = 0; g < G; ++g) {
     double tail = 0.0;
@@ -49,24 +37,23 @@ inline __attribute__((always_inline)) void group(const double* w, std::size_t le
 }
 
 // J lags k, k+8, …, k+8(J−1) over the same len origins, their sums to
-// s[0], s[8], …, s[8(J−1)]. The vector w[i+k+8j …] that lag k+8j needs at
-// origin i is the one lag k+8(j+1) needed at origin i−8: each step loads
-// one new vector and keeps the other J−1 in registers, where every lag of
-// group would load one vector per lag, mostly across two cache lines.
+// s[0], s[8], …, s[8(J−1)]. The eight values w[i+k+8j …] that lag k+8j
+// needs at origin i are the ones lag k+8(j+1) needed at origin i−8: each
+// step loads eight new values and keeps the other J−1 sets in registers
+// (the shift below is register moves, which the processor renames), where
+// every lag of group would load its own, mostly across two cache lines.
 template <int J>
-inline __attribute__((always_inline)) void strided(const double* w, std::size_t len, int k,
-                                                   double* s) {
-  Lanes acc[J] = {};
-  Lanes win[J];
+[[gnu::always_inline]] inline void strided(const double* w, std::size_t len, int k, double* s) {
+  Lanes acc[J], win[J];
+  unrolled<J>([&](auto j) { acc[j] = zero(); });
   const std::size_t body = len - len % kLanes;
-  if (body > 0)
-    for (int j = 0; j + 1 < J; ++j) load(win[j], w + k + kLanes * j);
+  if (body > 0) unrolled<J - 1>([&](auto j) { load(win[j], w + k + kLanes * j); });
   for (std::size_t i = 0; i < body; i += kLanes) {
     Lanes a;
     load(a, w + i);
     load(win[J - 1], w + i + k + kLanes * (J - 1));
-    for (int j = 0; j < J; ++j) acc[j] += a * win[j];
-    for (int j = 0; j + 1 < J; ++j) win[j] = win[j + 1];
+    unrolled<J>([&](auto j) { add_product(acc[j], a, win[j]); });
+    unrolled<J - 1>([&](auto j) { win[j] = win[j + 1]; });
   }
   for (int j = 0; j < J; ++j) {
     const std::size_t kj = static_cast<std::size_t>(k) + kLanes * j;
@@ -78,13 +65,11 @@ inline __attribute__((always_inline)) void strided(const double* w, std::size_t 
 
 // The body of every version: lags whose sums run over all len origins,
 // 8·J at a time by strided (when J > 0), then G at a time, and the rest
-// one by one, each over the origins it has. A sweep keeps its lags'
-// vectors of partial sums in registers: G and J are chosen per processor so
-// that they fill the registers without spilling and are enough independent
-// chains to hide the latency of an addition.
+// one by one, each over the origins it has. Every lag's sum is the same
+// eight partial sums whichever way it is reached.
 template <int G, int J>
-inline __attribute__((always_inline)) void sweep(const double* w, std::size_t len,
-                                                 std::size_t avail, int k0, int nk, double* s) {
+[[gnu::always_inline]] inline void sweep(const double* w, std::size_t len, std::size_t avail,
+                                         int k0, int nk, double* s) {
   int j = 0;
   if constexpr (J > 0) {
     constexpr int block = static_cast<int>(kLanes) * J;
@@ -106,20 +91,19 @@ inline __attribute__((always_inline)) void sweep(const double* w, std::size_t le
   }
 }
 
-// The sweep for level L: eight partial sums take one register with 512-bit
-// vectors, two with 256-bit and four with the 128-bit vectors every x86-64
-// has.
-template <CpuLevel L>
-inline __attribute__((always_inline)) void sweep_for(const double* w, std::size_t len,
-                                                     std::size_t avail, int k0, int nk,
-                                                     double* s) {
-  if constexpr (L >= CpuLevel::x86_64_v4)
+// The sweep for the registers of the level being compiled: G and J are
+// chosen so that a group's partial sums, or a strided block's partial sums
+// and window, fill the registers without spilling (32 with AVX-512, 16
+// otherwise, each holding kWidth doubles) and are enough independent
+// chains to hide the latency of an addition.
+[[gnu::always_inline]] inline void sweep_here(const double* w, std::size_t len,
+                                              std::size_t avail, int k0, int nk, double* s) {
+  if constexpr (kWidth == 8)
     sweep<8, 8>(w, len, avail, k0, nk, s);
-  else if constexpr (L >= CpuLevel::x86_64_v3)
-    sweep<4, 0>(w, len, avail, k0, nk, s);
+  else if constexpr (kWidth == 4)
+    sweep<4, 3>(w, len, avail, k0, nk, s);
   else
-    sweep<2, 0>(w, len, avail, k0, nk, s);
+    sweep<3, 0>(w, len, avail, k0, nk, s);
 }
 
 }  // namespace
-

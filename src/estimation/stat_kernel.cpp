@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "estimation/lanes_kernel.h"
 #include "units/kernel_level.h"
 
 namespace {
@@ -25,16 +26,9 @@ double twopass_ss(int n, const float* x, double m) {
   return ss;
 }
 
-// The sums run in eight interleaved partial sums (i mod 8), added in order
-// at the end with the few values left over: independent additions the
-// processor can overlap and vectorise.
-constexpr std::size_t kLanes = 8;
-
-double add_lanes(const double (&p)[kLanes]) {
-  double sum = 0.0;
-  for (double v : p) sum += v;
-  return sum;
-}
+// The sums run in eight interleaved partial sums (i mod 8, see
+// lanes_kernel.h), added in order at the end with the few values left
+// over: independent additions the processor can overlap and vectorise.
 
 // The extremes as one scan from x[0] finds them: hi takes every value not
 // below it (so the last of equal values), lo every value below it (so the
@@ -48,9 +42,9 @@ void scan_extremes(const float* x, int n, float& hi, float& lo) {
   }
 }
 
-// Eight floats in one register where the processor has them, in two or
-// four otherwise; the comparisons work lane by lane.
-typedef float Floats __attribute__((vector_size(32)));
+// Floats in one register of the level's width; the comparisons work lane
+// by lane.
+typedef float Floats __attribute__((vector_size(sizeof(Vec))));
 constexpr std::size_t kFloatLanes = sizeof(Floats) / sizeof(float);
 
 // The same extremes from kFloatLanes interleaved scans, which run several
@@ -100,41 +94,46 @@ constexpr std::size_t kFloatLanes = sizeof(Floats) / sizeof(float);
 // eight, the values left over added to s1 and s2 first, then the lanes.
 [[gnu::always_inline]] inline void raw_sums(const float* x, std::size_t len, double& s1, double& s2) {
   const std::size_t body = len - len % kLanes;
-  double p1[kLanes] = {}, p2[kLanes] = {};
-  for (std::size_t i = 0; i < body; i += kLanes)
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      const double v = x[i + l];
-      p1[l] += v;
-      p2[l] += v * v;
-    }
+  Lanes p1 = zero(), p2 = zero();
+  for (std::size_t i = 0; i < body; i += kLanes) {
+    Lanes v;
+    load(v, x + i);
+    unrolled<kParts>([&](auto q) {
+      p1.v[q] += v.v[q];
+      p2.v[q] += v.v[q] * v.v[q];
+    });
+  }
   for (std::size_t i = body; i < len; ++i) {
     const double v = x[i];
     s1 += v;
     s2 += v * v;
   }
-  s1 += add_lanes(p1);
-  s2 += add_lanes(p2);
+  s1 += finish(p1, 0.0);
+  s2 += finish(p2, 0.0);
 }
 
 // Σ (x − m)³ and Σ (x − m)⁴, in the same order as raw_sums.
 [[gnu::always_inline]] inline void central_sums(const float* x, std::size_t len, double m, double& s3, double& s4) {
   const std::size_t body = len - len % kLanes;
-  double p3[kLanes] = {}, p4[kLanes] = {};
-  for (std::size_t i = 0; i < body; i += kLanes)
-    for (std::size_t l = 0; l < kLanes; ++l) {
-      const double d = x[i + l] - m;
-      const double d2 = d * d;
-      p3[l] += d2 * d;
-      p4[l] += d2 * d2;
-    }
+  Lanes p3 = zero(), p4 = zero();
+  for (std::size_t i = 0; i < body; i += kLanes) {
+    Lanes v;
+    load(v, x + i);
+    unrolled<kParts>([&](auto q) {
+      const Vec d = v.v[q] - m;
+      const Vec d2 = d * d;
+      p3.v[q] += d2 * d;
+      p4.v[q] += d2 * d2;
+    });
+  }
   for (std::size_t i = body; i < len; ++i) {
     const double d = x[i] - m;
     const double d2 = d * d;
     s3 += d2 * d;
     s4 += d2 * d2;
   }
-  s3 += add_lanes(p3);
-  s4 += add_lanes(p4);
+  s3 += finish(p3, 0.0);
+  s4 += finish(p4, 0.0);
 }
 
 }  // namespace

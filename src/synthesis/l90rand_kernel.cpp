@@ -20,18 +20,19 @@ namespace {
 // compress instruction where the level has it, otherwise without a branch.
 // In place: the j-th kept attempt never lies after the i-th.
 std::size_t compact(double* s, double* v, std::size_t k) {
-  if constexpr (kKernelLevel >= CpuLevel::x86_64_v4) {
-    return compact_avx512(s, v, k);
-  } else {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < k; ++i) {
-      const double si = s[i], vi = v[i];
-      s[kept] = si;
-      v[kept] = vi;
-      kept += inside(si);
-    }
-    return kept;
+#if defined(__AVX512F__)
+  // Built for x86-64-v4 (the one level with these instructions).
+  return compact_avx512(s, v, k);
+#else
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < k; ++i) {
+    const double si = s[i], vi = v[i];
+    s[kept] = si;
+    v[kept] = vi;
+    kept += inside(si);
   }
+  return kept;
+#endif
 }
 
 }  // namespace

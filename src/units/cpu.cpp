@@ -3,6 +3,7 @@
 
 namespace {
 
+#if defined(__x86_64__)
 // Each level's features beyond the one below it, as the x86-64 psABI
 // defines the levels; asked one by one because not every compiler knows
 // the levels' own names.
@@ -32,6 +33,11 @@ CpuLevel detect() {
   if (!has_v4()) return CpuLevel::x86_64_v3;
   return CpuLevel::x86_64_v4;
 }
+#else
+// The levels are x86-64's: elsewhere every kernel's versions are built
+// alike for the architecture's baseline, which is the machine's level.
+CpuLevel detect() { return CpuLevel::baseline; }
+#endif
 
 // The level in force; set from the machine's on first use.
 std::optional<CpuLevel> forced;
