@@ -42,6 +42,11 @@ if [ "${1:-}" = "--platforms" ]; then
   command -v aarch64-linux-gnu-g++ >/dev/null || missing+=(g++-aarch64-linux-gnu)
   command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
   [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
+  # The libraries the tool links, built for aarch64: Debian's multiarch
+  # packages, once the arm64 architecture is added.
+  for lib in xxhash gsl; do
+    [ -e /usr/lib/aarch64-linux-gnu/lib$lib.so ] || { arm64=1; missing+=(lib$lib-dev:arm64); }
+  done
 fi
 install_opts=()
 if [ "${1:-}" = "--cluster" ]; then
@@ -58,5 +63,6 @@ sudo=""
 echo "Installing: ${missing[*]}"
 # env passes the setting through sudo, which would otherwise drop it: no
 # question may wait for an answer.
+if [ "${arm64:-0}" = 1 ]; then $sudo dpkg --add-architecture arm64; fi
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq </dev/null
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install "${install_opts[@]}" -y -qq "${missing[@]}" </dev/null
