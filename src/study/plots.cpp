@@ -75,6 +75,20 @@ std::string varying_text(const Design& d, const RunRecord& r) {
   return t;
 }
 
+// The density of the estimates v of a lag in kDistBins bins, as a data
+// block: bin centre and density, a line each.
+std::string histogram(const std::vector<float>& v, int lag) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  // A lag whose estimates are all equal gets one bin of width 1e-6 around them.
+  const double width = *hi > *lo ? (static_cast<double>(*hi) - *lo) / kDistBins : 1e-6;
+  std::vector<long long> count(kDistBins, 0);
+  for (float a : v) count[static_cast<size_t>(std::min<double>(kDistBins - 1, std::floor((a - *lo) / width)))]++;
+  std::string data = "# lag " + std::to_string(lag) + ": bin centre, density of a^\n";
+  for (int b = 0; b < kDistBins; ++b)
+    data += num(*lo + (b + 0.5) * width) + " " + num(count[b] / (width * v.size())) + "\n";
+  return data + "\n\n";
+}
+
 Plot distribution(const Design& design, const ConditionMeasures& c, const std::vector<std::vector<float>>& ahat) {
   Plot p;
   p.name = "dist_c" + std::to_string(c.condition);
@@ -90,15 +104,7 @@ Plot distribution(const Design& design, const ConditionMeasures& c, const std::v
     if (!lm.true_lag || lm.lag > static_cast<int>(ahat.size())) continue;
     const std::vector<float>& v = ahat[static_cast<size_t>(lm.lag) - 1];
     if (v.empty()) continue;
-    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
-    // A lag whose estimates are all equal gets one bin of width 1e-6 around them.
-    const double width = *hi > *lo ? (static_cast<double>(*hi) - *lo) / kDistBins : 1e-6;
-    std::vector<long long> count(kDistBins, 0);
-    for (float a : v) count[static_cast<size_t>(std::min<double>(kDistBins - 1, std::floor((a - *lo) / width)))]++;
-    p.data += "# lag " + std::to_string(lm.lag) + ": bin centre, density of a^\n";
-    for (int b = 0; b < kDistBins; ++b)
-      p.data += num(*lo + (b + 0.5) * width) + " " + num(count[b] / (width * v.size())) + "\n";
-    p.data += "\n\n";
+    p.data += histogram(v, lm.lag);
     const std::string colour = std::to_string(block + 1);
     truths += "set arrow from " + num(lm.true_a) + ", graph 0 to " + num(lm.true_a) + ", graph 1 nohead dt 2 lw 2 lc " +
               colour + "\n";
