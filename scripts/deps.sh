@@ -43,10 +43,12 @@ if [ "${1:-}" = "--platforms" ]; then
   command -v qemu-aarch64 >/dev/null || missing+=(qemu-user)
   [ -e /usr/src/googletest/CMakeLists.txt ] || missing+=(libgtest-dev)
   # The libraries the tool links, built for aarch64: Debian's multiarch
-  # packages, once the arm64 architecture is added.
-  for lib in xxhash gsl; do
-    [ -e /usr/lib/aarch64-linux-gnu/lib$lib.so ] || { arm64=1; missing+=(lib$lib-dev:arm64); }
-  done
+  # packages, once the arm64 architecture is added. GSL's arm64 -dev package
+  # would replace the host's, so only its run-time libraries (the cross
+  # build takes the host's headers: cmake/aarch64-linux-gnu.cmake).
+  [ -e /usr/lib/aarch64-linux-gnu/libxxhash.so ] || { arm64=1; missing+=(libxxhash-dev:arm64); }
+  [ -e /usr/lib/aarch64-linux-gnu/libgsl.so.27 ] || { arm64=1; missing+=(libgsl27:arm64); }
+  [ -e /usr/lib/aarch64-linux-gnu/libgslcblas.so.0 ] || { arm64=1; missing+=(libgslcblas0:arm64); }
 fi
 install_opts=()
 if [ "${1:-}" = "--cluster" ]; then
