@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need when this machine lacks it:
-# a C++ compiler, CMake, GoogleTest, gfortran (the tests compare the
+# a C++ compiler, CMake, GoogleTest, GSL (libgsl-dev), statsmodels
+# (python3-statsmodels, the estimators' independent check), gfortran (the tests compare the
 # record field forms with its edit descriptors), gnuplot (gnuplot-nox,
 # which draws the plots of a job that asks for them) and GNU parallel (the
 # test of a job split into parts). With --bench also what the benchmarks
@@ -14,6 +15,10 @@ command -v g++ >/dev/null || missing+=(g++)
 command -v cmake >/dev/null || missing+=(cmake)
 command -v gfortran >/dev/null || missing+=(gfortran)
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+# GSL: the minimiser of the mle estimator's likelihood.
+[ -e /usr/include/gsl/gsl_multimin.h ] || missing+=(libgsl-dev)
+# statsmodels, in Debian's own python3, for the check of the estimators.
+/usr/bin/python3 -c "import statsmodels" 2>/dev/null || missing+=(python3-statsmodels)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v parallel >/dev/null || missing+=(parallel)
 if [ "${1:-}" = "--bench" ]; then
