@@ -20,6 +20,7 @@ struct ProgramBlock {
   bool brief = false;           // no per-run sections in ARfit.out, no Sim.log
   bool plots = false;           // draw the plots (word plots, or html)
   bool html = false;            // write Report.html (word html)
+  bool methods = false;         // a run block sets method= (a method column in the CSV files)
   int last() const { return first + nruns - 1; }   // cannot overflow: checked on reading
 };
 

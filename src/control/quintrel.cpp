@@ -66,8 +66,8 @@ void open_job_files(Io& io, const ProgramBlock& pb) {
   if (pb.csv) {
     open_or_stop(io, io.u8, "Runs.csv", "**** Error on opening Runs.csv file ");
     open_or_stop(io, io.u9, "Lags.csv", "**** Error on opening Lags.csv file ");
-    io.u8.line(runs_header());
-    io.u9.line(lags_header());
+    io.u8.line(runs_header(pb.methods));
+    io.u9.line(lags_header(pb.methods));
   }
 }
 
@@ -302,7 +302,8 @@ void merge_records(Io& io, const ProgramBlock& pb, Study& study, const std::stri
     for (int j = 0; j < r.count; ++j) {
       int run = 0;
       LagRecord l;
-      if (!lags.next(lag) || !read_lags_row(lag, run, l) || run != r.run)
+      std::string method;
+      if (!lags.next(lag) || !read_lags_row(lag, run, l, &method) || run != r.run || method != r.method)
         stop({&io.u0}, {"The merge cannot read the lags of run " + std::to_string(r.run) + " in " + dir + "Lags.csv"});
       if (pb.csv) io.u9.put(lag + "\n");
       r.lags.push_back(l);

@@ -97,15 +97,15 @@ std::string csv_text(std::string_view text) {
   return q;
 }
 
-std::string runs_header() {
-  return "run,seed,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
+std::string runs_header(bool methods) {
+  return std::string("run,seed,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
          "detrend,differencing,intercept,slope,quadratic,threshold,"
          "outcome,count,lags,adj_r2,fit_se,"
          "mean,sd,skewness,kurtosis,max,min,"
          "resid_n,resid_mean,resid_sd,resid_skewness,resid_kurtosis,resid_max,resid_min,"
          "white_q,white_df,white_p,"
          "trend_adj_r2,trend_se,trend_intercept,b1,b1_se,b1_t,b2,b2_se,b2_t,"
-         "mean_diff,max_root,condition";
+         "mean_diff,max_root,condition") + (methods ? ",method" : "");
 }
 
 std::string runs_row(const RunRecord& r) {
@@ -126,10 +126,11 @@ std::string runs_row(const RunRecord& r) {
   row.f_if(r.has_dmean, r.dmean);
   row.f_if(fitted && !std::isnan(r.maxroot), r.maxroot);
   row.i(r.condition);
+  if (!r.method.empty()) row.text(r.method);
   return row.s;
 }
 
-std::string lags_header() { return "run,lag,true_a,a_hat,se,t"; }
+std::string lags_header(bool methods) { return methods ? "run,lag,true_a,a_hat,se,t,method" : "run,lag,true_a,a_hat,se,t"; }
 
 std::vector<std::string> lags_rows(const RunRecord& r) {
   std::vector<std::string> rows;
@@ -137,6 +138,7 @@ std::vector<std::string> lags_rows(const RunRecord& r) {
   for (const LagRecord& l : r.lags) {
     Row row;
     row.i(r.run).i(l.lag).f(l.truth).d(l.ahat).f(l.se).f(l.t);
+    if (!r.method.empty()) row.text(r.method);
     rows.push_back(std::move(row.s));
   }
   return rows;
@@ -151,15 +153,15 @@ void measure(Row& row, const Measure& m, bool mcse = true) {
 
 }  // namespace
 
-std::string summary_header() {
-  return "condition,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
+std::string summary_header(bool methods) {
+  return std::string("condition,n,innovations,ar_order,ma_order,trend,fit_lag,magnitude,frequency,std_dev,"
          "detrend,differencing,intercept,slope,quadratic,threshold,"
          "runs,fitted,lag,true_a,"
          "retained,retained_mcse,bias,bias_mcse,emp_se,emp_se_mcse,model_se,model_se_mcse,"
          "rel_error_model_se,rel_error_model_se_mcse,coverage,coverage_mcse,"
          "bias_all,bias_all_mcse,emp_se_all,emp_se_all_mcse,rmse_all,rmse_all_mcse,"
          "exact_lags,exact_lags_mcse,white_reject_05,white_reject_05_mcse,"
-         "white_reject_10,white_reject_10_mcse,white_mean_p";
+         "white_reject_10,white_reject_10_mcse,white_mean_p") + (methods ? ",method" : "");
 }
 
 std::vector<std::string> summary_rows(const ConditionMeasures& c) {
@@ -179,6 +181,7 @@ std::vector<std::string> summary_rows(const ConditionMeasures& c) {
     measure(row, c.white_reject_05);
     measure(row, c.white_reject_10);
     measure(row, c.white_mean_p, false);
+    if (!c.settings->method.empty()) row.text(c.settings->method);
     rows.push_back(std::move(row.s));
   }
   return rows;

@@ -48,13 +48,15 @@ std::string csv_text(std::string_view text);
 //   mean_diff                         mean first difference (differencing)
 //   max_root                          largest amplitude of the fitted roots
 //   condition                         the run's condition in the control file
-std::string runs_header();
+// With methods (a job whose run blocks use method=) a last column,
+// method, names each row's method.
+std::string runs_header(bool methods = false);
 
 // Data row of Runs.csv for one run.
 std::string runs_row(const RunRecord& r);
 
 // Header row of Lags.csv: run, lag, true_a, a_hat, se, t.
-std::string lags_header();
+std::string lags_header(bool methods = false);
 
 // Data rows of Lags.csv for one run: one per retained lag, ascending
 // (none for a run that kept no lag or made no fit).
@@ -78,7 +80,7 @@ std::vector<std::string> lags_rows(const RunRecord& r);
 // Numbers at full precision as in Runs.csv (a double's shortest text; a
 // setting and true_a, held in single precision, a float's); a measure that
 // is not defined is an empty field.
-std::string summary_header();
+std::string summary_header(bool methods = false);
 
 // Data rows of Summary.csv for one condition: one per lag, ascending.
 std::vector<std::string> summary_rows(const ConditionMeasures& c);

@@ -83,7 +83,8 @@ void moments(Cursor& c, SeriesStats& m) {
 
 bool read_runs_row(std::string_view line, RunRecord& r) {
   Cursor c{fields(line)};
-  if (c.f.size() != kRunsColumns) return false;
+  // A job whose run blocks use method= has a last column, the method.
+  if (c.f.size() != kRunsColumns && c.f.size() != kRunsColumns + 1) return false;
   r = RunRecord{};
   r.run = c.num<int>();
   r.seed = c.num<std::uint64_t>();
@@ -104,8 +105,10 @@ bool read_runs_row(std::string_view line, RunRecord& r) {
   r.quad = c.num<float>();
   r.pthresh = c.num<float>();
   const std::string_view outcome = c.next();
-  r.outcome = outcome == "fitted" ? FitOutcome::kFitted : outcome == "no lag kept" ? FitOutcome::kNoLagKept
-                                                                                    : FitOutcome::kNoFit;
+  r.outcome = outcome == "fitted"        ? FitOutcome::kFitted
+              : outcome == "no lag kept" ? FitOutcome::kNoLagKept
+              : outcome == "failed"      ? FitOutcome::kFailed
+                                         : FitOutcome::kNoFit;
   const bool fitted = r.outcome == FitOutcome::kFitted;
   int count = 0;
   c.opt(count);
@@ -131,17 +134,22 @@ bool read_runs_row(std::string_view line, RunRecord& r) {
   r.has_dmean = c.opt(r.dmean);
   if (!c.opt(r.maxroot) && fitted) r.maxroot = std::numeric_limits<float>::quiet_NaN();
   r.condition = c.num<int>();
+  if (c.f.size() == kRunsColumns + 1) {
+    r.method = std::string(c.next());
+    if (r.method.empty()) c.ok = false;
+  }
   return c.ok;
 }
 
-bool read_lags_row(std::string_view line, int& run, LagRecord& l) {
+bool read_lags_row(std::string_view line, int& run, LagRecord& l, std::string* method) {
   Cursor c{fields(line)};
-  if (c.f.size() != kLagsColumns) return false;
+  if (c.f.size() != kLagsColumns && c.f.size() != kLagsColumns + 1) return false;
   run = c.num<int>();
   l.lag = c.num<int>();
   l.truth = c.num<float>();
   l.ahat = c.num<double>();
   l.se = c.num<float>();
   l.t = c.num<float>();
+  if (method) *method = c.f.size() == kLagsColumns + 1 ? std::string(c.next()) : std::string();
   return c.ok;
 }

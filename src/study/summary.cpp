@@ -89,7 +89,7 @@ bool same_settings(const RunRecord& a, const RunRecord& b) {
          a.trend == b.trend && a.fitlag == b.fitlag && a.detrend == b.detrend && a.ndiff == b.ndiff &&
          bits(a.rmag) == bits(b.rmag) && bits(a.rfreq) == bits(b.rfreq) && bits(a.sig) == bits(b.sig) &&
          bits(a.icept) == bits(b.icept) && bits(a.slope) == bits(b.slope) && bits(a.quad) == bits(b.quad) &&
-         bits(a.pthresh) == bits(b.pthresh);
+         bits(a.pthresh) == bits(b.pthresh) && a.method == b.method;
 }
 
 // The group of r's condition, made for the condition's first run.
@@ -296,11 +296,13 @@ void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
   u.rec().x(1).c('=', kRuleW);
   u.rec().a(" Condition ").i(c.condition, width_i(c.condition)).a(": ").i(g.runs, width_i(g.runs))
       .a(g.runs == 1 ? " run" : " runs").a(", the first of them run ").i(g.first.run, width_i(g.first.run));
+  if (!g.first.method.empty()) u.rec().a(" Method ").a(g.first.method);
   settings_records(g.first, u);
   {
     Rec rec = u.rec();
     rec.a(" Runs").x(kLabelW - 5).a("fitted").i(g.fitted, kCountW).x(3).a("no lag kept").i(g.nolag, kCountW);
     rec.x(3).a("no fit").i(g.nofit, kCountW);
+    if (!g.first.method.empty()) rec.x(3).a("failed").i(g.failed, kCountW);
   }
   count_records(g, u);
   set_records(c, u);
@@ -317,13 +319,16 @@ void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
 void summary_add(Summary& sum, const RunRecord& r) {
   SummaryGroup& g = group_of(sum, r);
   if (sum.runs == 0) sum.first_run = r.run;
-  ++sum.runs;
+  // The records of a run's several methods come in one after the other:
+  // the run counts once.
+  if (sum.runs == 0 || r.run != sum.last_run || r.method.empty()) ++sum.runs;
   sum.last_run = r.run;
   ++g.runs;
   switch (r.outcome) {
     case FitOutcome::kNoFit: ++g.nofit; return;
     case FitOutcome::kNoLagKept: ++g.nolag; break;
     case FitOutcome::kFitted: ++g.fitted; break;
+    case FitOutcome::kFailed: ++g.failed; return;
   }
   const bool fitted = r.outcome == FitOutcome::kFitted;
   ++g.counts[fitted ? r.count : 0];
@@ -365,7 +370,8 @@ void summary_write(const Summary& sum, const SummaryJob& job, Unit& u) {
 }
 
 void summary_csv(const Summary& sum, Unit& u) {
-  u.line(summary_header());
+  const bool methods = !sum.groups.empty() && !sum.groups[0].first.method.empty();
+  u.line(summary_header(methods));
   for (const ConditionMeasures& c : measures(sum))
     for (const std::string& row : summary_rows(c)) u.line(row);
 }

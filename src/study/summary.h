@@ -56,6 +56,7 @@ struct SummaryGroup {
   RunRecord first;            // its first run's record: the settings and the true coefficients
   int runs = 0;
   int fitted = 0, nolag = 0, nofit = 0;
+  int failed = 0;             // fits of a method of method= that failed
   std::map<int, int> counts;  // retained-lag count → runs (runs with a fit)
   std::map<std::string, int> sets;  // retained lags ("1 2 5", "" for none) → runs (runs with a fit)
   int exact = 0;              // runs that kept exactly the true lags
