@@ -60,7 +60,10 @@ TEST(Methods, EachMethodOfEachRunInTurn) {
   EXPECT_EQ(count_of(summary, " Condition 1: 3 runs"), 4);
   EXPECT_NE(summary.find(" Study summary: 3 runs"), std::string::npos);
   EXPECT_NE(summary.find(" Method mle-aic\n"), std::string::npos);
-  EXPECT_EQ(last_field(job.lines("Summary.csv")[0]), "method");
+  EXPECT_NE(job.lines("Summary.csv")[0].find(",white_mean_p,method,under_fit,under_fit_mcse,over_fit,"
+                                             "over_fit_mcse,pairs,bias_diff,"),
+            std::string::npos);
+  EXPECT_NE(summary.find(" Paired with yw-t on the same series"), std::string::npos);
 }
 
 TEST(Methods, YwTAloneIsTheDesignsFitUnderItsTitle) {

@@ -161,10 +161,39 @@ std::string summary_header(bool methods) {
          "rel_error_model_se,rel_error_model_se_mcse,coverage,coverage_mcse,"
          "bias_all,bias_all_mcse,emp_se_all,emp_se_all_mcse,rmse_all,rmse_all_mcse,"
          "exact_lags,exact_lags_mcse,white_reject_05,white_reject_05_mcse,"
-         "white_reject_10,white_reject_10_mcse,white_mean_p") + (methods ? ",method" : "");
+         "white_reject_10,white_reject_10_mcse,white_mean_p") +
+         (methods ? ",method,under_fit,under_fit_mcse,over_fit,over_fit_mcse,pairs,bias_diff,bias_diff_mcse,"
+                    "rmse_diff,rmse_diff_mcse,var_ratio,var_ratio_mcse,same_lags,same_lags_mcse"
+                  : "");
 }
 
-std::vector<std::string> summary_rows(const ConditionMeasures& c) {
+namespace {
+
+// The order rule's shares and the paired comparison with the reference
+// method of a row of a method's lag (blank for the reference itself and
+// for a lag the comparison does not reach).
+void paired_cells(Row& row, const Paired& pd, const ConditionMeasures& c, bool has_lag, int lag) {
+  const std::string& method = c.settings->method;
+  auto it = pd.conditions.find(c.condition);
+  Measure under, over;
+  if (it != pd.conditions.end()) fit_shares(it->second, method, under, over);
+  measure(row, under);
+  measure(row, over);
+  PairedMeasures pm;
+  bool found = false;
+  if (it != pd.conditions.end() && has_lag && it->second.methods.front() != method)
+    for (const PairedMeasures& m : paired_measures(it->second, method))
+      if (m.lag == lag) {
+        pm = m;
+        found = true;
+      }
+  row.i_if(found, pm.pairs);
+  for (const Measure* x : {&pm.bias_diff, &pm.rmse_diff, &pm.var_ratio, &pm.same_lags}) measure(row, *x);
+}
+
+}  // namespace
+
+std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* pd) {
   std::vector<std::string> rows;
   const LagMeasures none;
   for (size_t k = 0; k < std::max<size_t>(1, c.lags.size()); ++k) {
@@ -181,7 +210,10 @@ std::vector<std::string> summary_rows(const ConditionMeasures& c) {
     measure(row, c.white_reject_05);
     measure(row, c.white_reject_10);
     measure(row, c.white_mean_p, false);
-    if (!c.settings->method.empty()) row.text(c.settings->method);
+    if (!c.settings->method.empty()) {
+      row.text(c.settings->method);
+      if (pd) paired_cells(row, *pd, c, has_lag, m.lag);
+    }
     rows.push_back(std::move(row.s));
   }
   return rows;

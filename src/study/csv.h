@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "study/measures.h"
+#include "study/paired.h"
 #include "reports/runrecord.h"
 
 // A text field: trimmed of blanks at both ends; in double quotes, with
@@ -83,4 +84,7 @@ std::vector<std::string> lags_rows(const RunRecord& r);
 std::string summary_header(bool methods = false);
 
 // Data rows of Summary.csv for one condition: one per lag, ascending.
-std::vector<std::string> summary_rows(const ConditionMeasures& c);
+// With pd (a job whose run blocks use method=), each row ends with its
+// method, the order rule's shares and the paired comparison with the
+// first method (study/paired.h).
+std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* pd = nullptr);

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "reports/runrecord.h"
+#include "study/paired.h"
 #include "units/unit.h"
 
 // Tallies of one lag in one group, over the k runs that kept it. Means and
@@ -73,6 +74,7 @@ struct Summary {
   int runs = 0;                // runs added
   int first_run = 0, last_run = 0;
   size_t last_group = 0;       // group of the last run added
+  Paired paired;               // the runs of a job with method=, for the paired comparisons
 };
 
 // Adds one finished run to the group of its condition (a new group for the
