@@ -4,6 +4,9 @@
 // column, a summary group per method, and the refusals of a bad list.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +159,37 @@ TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
                         " could not fit: the equations are not positive definite\n"),
               std::string::npos)
         << text;
+}
+
+// The excerpt of docs/estimators.md (the code block after "Excerpt of
+// `Summary.out`:", indented 8 columns) is, line for line, part of the
+// example study's expected Summary.out.
+TEST(Methods, DocsExcerptIsTheExampleOutput) {
+  namespace fs = std::filesystem;
+  const fs::path root(QUINTREL_SOURCE_DIR);
+  auto read = [](const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  };
+  std::istringstream doc(read(root / "docs" / "estimators.md"));
+  std::string line, excerpt;
+  bool in = false;
+  while (std::getline(doc, line)) {
+    if (line == "Excerpt of `Summary.out`:") {
+      in = true;
+      continue;
+    }
+    if (!in || (line.empty() && excerpt.empty())) continue;
+    if (line.rfind("        ", 0) != 0) break;
+    excerpt += line.substr(8) + "\n";
+  }
+  ASSERT_FALSE(excerpt.empty());
+  std::string summary;
+  std::istringstream out(read(root / "tests" / "expected" / "methods" / "Summary.out"));
+  while (std::getline(out, line)) summary += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+  EXPECT_NE(("\n" + summary).find("\n" + excerpt), std::string::npos) << excerpt;
 }
 
 }  // namespace
