@@ -17,9 +17,12 @@ constexpr int kMleMaxIter = 400;
 // The deviance is of order n; a gradient below this (per unit of z) leaves
 // the coefficients within about 1e-8 of the maximum.
 constexpr double kMleGradTol = 1e-6;
-// A minimiser that can make no further progress is accepted when the
-// gradient is below this: the roundoff floor of the numerical gradient.
-constexpr double kMleStallTol = 1e-3;
+// A minimiser whose line search can make no further progress is accepted
+// when the gradient is below this times n: the deviance is a sum of n
+// terms, and near a unit root the numerical gradient stalls at about 1e-6
+// of it (seen at n = 1000, magnitude 0.97), where the coefficients are
+// within 1e-6 of the maximum.
+constexpr double kMleStallTol = 1e-5;
 // Step of the central differences in z.
 constexpr double kMleStep = 1e-5;
 // Starting partial autocorrelations are kept inside ±kMleKappaMax, where
@@ -119,7 +122,7 @@ bool minimise(Problem& pr, gsl_vector* z) {
     if (gsl_multimin_test_gradient(s->gradient, kMleGradTol) == GSL_SUCCESS) done = true;
     else if (gsl_multimin_fdfminimizer_iterate(s.get()) != GSL_SUCCESS) break;
   }
-  if (!done) done = gsl_multimin_test_gradient(s->gradient, kMleStallTol) == GSL_SUCCESS;
+  if (!done) done = gsl_multimin_test_gradient(s->gradient, kMleStallTol * pr.n) == GSL_SUCCESS;
   gsl_vector_memcpy(z, s->x);
   return done && std::isfinite(s->f);
 }
