@@ -79,6 +79,19 @@ void moments(Cursor& c, SeriesStats& m) {
   c.opt(m.min);
 }
 
+FitOutcome outcome_of(std::string_view t) {
+  if (t == "fitted") return FitOutcome::kFitted;
+  if (t == "no lag kept") return FitOutcome::kNoLagKept;
+  if (t == "failed") return FitOutcome::kFailed;
+  return FitOutcome::kNoFit;
+}
+
+// The last column of a job with method=: a method's name, never empty.
+void read_method(Cursor& c, RunRecord& r) {
+  r.method = std::string(c.next());
+  if (r.method.empty()) c.ok = false;
+}
+
 }  // namespace
 
 bool read_runs_row(std::string_view line, RunRecord& r) {
@@ -105,10 +118,7 @@ bool read_runs_row(std::string_view line, RunRecord& r) {
   r.quad = c.num<float>();
   r.pthresh = c.num<float>();
   const std::string_view outcome = c.next();
-  r.outcome = outcome == "fitted"        ? FitOutcome::kFitted
-              : outcome == "no lag kept" ? FitOutcome::kNoLagKept
-              : outcome == "failed"      ? FitOutcome::kFailed
-                                         : FitOutcome::kNoFit;
+  r.outcome = outcome_of(outcome);
   const bool fitted = r.outcome == FitOutcome::kFitted;
   int count = 0;
   c.opt(count);
@@ -134,10 +144,7 @@ bool read_runs_row(std::string_view line, RunRecord& r) {
   r.has_dmean = c.opt(r.dmean);
   if (!c.opt(r.maxroot) && fitted) r.maxroot = std::numeric_limits<float>::quiet_NaN();
   r.condition = c.num<int>();
-  if (c.f.size() == kRunsColumns + 1) {
-    r.method = std::string(c.next());
-    if (r.method.empty()) c.ok = false;
-  }
+  if (c.f.size() == kRunsColumns + 1) read_method(c, r);
   return c.ok;
 }
 
