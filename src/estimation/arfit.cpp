@@ -1,6 +1,7 @@
 // Names of the methods and the steps their estimators share (see arfit.h).
 #include "estimation/arfit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -44,17 +45,52 @@ double lagmean(std::span<const float> x, int n, int first, int lag) {
   return sum / (n - first + 1);
 }
 
+void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g) {
+  const int N = k + 1;
+  const int m = n - first + 1;
+  // Every sum is of y = x − shift, shift the mean of the values the sums
+  // reach, so that removing the column means cancels little.
+  double shift = 0.0;
+  for (int t = first - k; t <= n; ++t) shift += x[t - 1];
+  shift /= n - first + k + 1;
+  std::vector<double> y(n + 1);
+  for (int t = 1; t <= n; ++t) y[t] = x[t - 1] - shift;
+  // First row by inner products (lag 0 against lags 0 … k), then
+  // R(i+1, j+1) = R(i, j) + y(first−1−i)·y(first−1−j) − y(n−i)·y(n−j).
+  std::vector<double> r(static_cast<std::size_t>(N) * N), cs(N);
+  for (int j = 0; j <= k; ++j) {
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    int t = first;
+    for (; t + 3 <= n; t += 4) {
+      a0 += y[t] * y[t - j];
+      a1 += y[t + 1] * y[t + 1 - j];
+      a2 += y[t + 2] * y[t + 2 - j];
+      a3 += y[t + 3] * y[t + 3 - j];
+    }
+    for (; t <= n; ++t) a0 += y[t] * y[t - j];
+    r[at(0, j, N)] = (a0 + a1) + (a2 + a3);
+  }
+  for (int t = first; t <= n; ++t) cs[0] += y[t];
+  for (int i = 0; i < k; ++i) {
+    cs[i + 1] = cs[i] + y[first - 1 - i] - y[n - i];
+    for (int j = i; j < k; ++j)
+      r[at(i + 1, j + 1, N)] = r[at(i, j, N)] + y[first - 1 - i] * y[first - 1 - j] - y[n - i] * y[n - j];
+  }
+  g.assign(static_cast<std::size_t>(N) * N, 0.0);
+  for (int j = 0; j <= k; ++j)
+    for (int i = 0; i <= j; ++i) g[at(i, j, N)] = g[at(j, i, N)] = r[at(i, j, N)] - cs[i] * cs[j] / m;
+}
+
 void laggram(std::span<const float> x, int n, int first, std::span<const int> L,
-             std::span<const double> xbar, std::vector<double>& g) {
+             std::span<const double> /*xbar*/, std::vector<double>& g) {
   const int np = static_cast<int>(L.size());
+  int k = 0;
+  for (int lag : L) k = std::max(k, lag);
+  std::vector<double> full;
+  lagcross(x, n, first, k, full);
   g.assign(static_cast<std::size_t>(np) * np, 0.0);
   for (int j = 0; j < np; ++j)
-    for (int i = 0; i <= j; ++i) {
-      double sum = 0.0;
-      for (int t = first; t <= n; ++t)
-        sum += (x[t - 1 - L[i]] - xbar[i]) * (x[t - 1 - L[j]] - xbar[j]);
-      g[at(i, j, np)] = sum;
-    }
+    for (int i = 0; i <= j; ++i) g[at(i, j, np)] = full[at(L[i], L[j], k + 1)];
 }
 
 std::string method_name(ArMethod m) {

@@ -80,7 +80,15 @@ int arstats(std::span<const float> x, int n, int first, ArFit& fit);
 // The mean of x(t − lag) over t = first … n (a lag regressor's mean).
 double lagmean(std::span<const float> x, int n, int first, int lag);
 
-// X_cᵀX_c of the lags L over t = first … n: element (i, j) =
+// The centred cross products of x(t − i) and x(t − j) for the lags
+// i, j = 0 … k over t = first … n (first > k), each column centred on its
+// mean over those t: order k + 1, column-major, both triangles, into g.
+// O(n·k + k²): the first row by inner products, the rest by moving the
+// window of the row before by one step.
+void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g);
+
+// X_cᵀX_c of the lags L (ascending) over t = first … n, from lagcross
+// (xbar is not used): element (i, j) =
 // Σ_t (x(t − L(i)) − xbar[i])·(x(t − L(j)) − xbar[j]), upper triangle with
 // the diagonal, column-major with leading dimension L.size(), into g.
 void laggram(std::span<const float> x, int n, int first, std::span<const int> L,

@@ -15,9 +15,16 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
   fit.L.assign(L.begin(), L.end());
   fit.phi.assign(np, 0.0);
   if (np > 0) {
-    laggram(x, n, first, L, xb, g);
-    for (int j = 0; j < np; ++j)
-      for (int t = first; t <= n; ++t) gy[j] += (x[t - 1 - L[j]] - xb[j]) * (x[t - 1] - ybar);
+    // The cross products of lag 0 (x(t) itself) and the lags L.
+    std::vector<int> with0(L.begin(), L.end());
+    with0.push_back(0);
+    std::vector<double> all;
+    laggram(x, n, first, with0, xb, all);
+    g.assign(static_cast<std::size_t>(np) * np, 0.0);
+    for (int j = 0; j < np; ++j) {
+      for (int i = 0; i <= j; ++i) g[static_cast<std::size_t>(j) * np + i] = all[static_cast<std::size_t>(j) * (np + 1) + i];
+      gy[j] = all[static_cast<std::size_t>(np) * (np + 1) + j];
+    }
     int ier = 0;
     dcholdc(g, np, diag, ier);
     if (ier != 0) return kArSingular;
