@@ -50,6 +50,8 @@ bool clear_svgs(Io& io, const std::vector<Plot>& plots, int& status) {
     }
   }
   return true;
+}
+
 // Tables/ of a study; a file that cannot be written is reported and makes
 // the status 1.
 void write_study_tables(Io& io, const std::vector<ConditionMeasures>& cm, int& status) {
