@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need when this machine lacks it:
 # a C++ compiler, CMake, GoogleTest, xxHash (the checksums of a split
-# job's files), gfortran (the tests compare the
+# job's files), GSL (libgsl-dev), statsmodels (python3-statsmodels, the
+# estimators' independent check), gfortran (the tests compare the
 # record field forms with its edit descriptors), gnuplot (gnuplot-nox,
 # which draws the plots of a job that asks for them), GNU parallel (the
 # test of a job split into parts), pdflatex with booktabs (TeX Live's base
@@ -19,6 +20,10 @@ command -v cmake >/dev/null || missing+=(cmake)
 command -v gfortran >/dev/null || missing+=(gfortran)
 [ -e /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
 [ -e /usr/include/xxhash.h ] || missing+=(libxxhash-dev)
+# GSL: the minimiser of the mle estimator's likelihood.
+[ -e /usr/include/gsl/gsl_multimin.h ] || missing+=(libgsl-dev)
+# statsmodels, in Debian's own python3, for the check of the estimators.
+/usr/bin/python3 -c "import statsmodels" 2>/dev/null || missing+=(python3-statsmodels)
 command -v gnuplot >/dev/null || missing+=(gnuplot-nox)
 command -v parallel >/dev/null || missing+=(parallel)
 command -v man >/dev/null || missing+=(man-db)

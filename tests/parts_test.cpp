@@ -89,6 +89,29 @@ TEST(Parts, MergedPartsAreTheUnsplitJob) {
   }
 }
 
+// With method= each run has a row per method in Runs.csv and Lags.csv (a
+// block without method= fits yw-t alone): the parts' rows merge into the
+// unsplit job's files and summary.
+TEST(Parts, MergedPartsOfAMethodsJobAreTheUnsplitJob) {
+  const Lines last = run_block({{"size", "size=60"}, {"method", "method=yw-t,ols-bic,burg-full"}, {"repeat", "repeat=4"}});
+  for (const char* words : {"csv summary", "summary"}) {
+    for (int n : {1, 3, 16}) {
+      SCOPED_TRACE(std::string(words) + ", parts: " + std::to_string(n));
+      Job whole, split;
+      whole.control(study({words}, last));
+      split.control(study({words}, last));
+      ASSERT_EQ(whole.run(), 0);
+      if (std::string(words).find("csv") != std::string::npos)
+        ASSERT_NE(whole.file("Runs.csv").find(",burg-full\n"), std::string::npos);
+      for (int k = n; k >= 1; --k) ASSERT_EQ(run_part(split, k, n, k % 2 + 1), 0);
+      EXPECT_EQ(merge(split), 0) << split.plat.out;
+      EXPECT_EQ(job_files(split), job_files(whole));
+      EXPECT_EQ(split.plat.out, whole.plat.out);
+      EXPECT_EQ(split.plat.err, whole.plat.err);
+    }
+  }
+}
+
 // The runs part k of n holds, as its manifest says.
 std::pair<long long, long long> part_runs(const Job& job, int k, int n) {
   long long first = 0, last = -1;

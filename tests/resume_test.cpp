@@ -121,6 +121,41 @@ TEST(Resume, AnInterruptedOrKilledJobEndsAsTheUnbrokenJob) {
   }
 }
 
+// With method= a run has a row per method: the resume tallies each run's
+// rows again from Runs.csv and Lags.csv (or the journal, without csv) and
+// goes on after the last run whose rows are all there.
+TEST(Resume, AMethodsJobEndsAsTheUnbrokenJob) {
+  struct Case {
+    const char* words;
+    int after;
+    int jobs;
+    bool killed;
+  };
+  const Case cases[] = {{"csv summary", 3, 1, true}, {"csv summary", 5, 2, false}, {"summary", 4, 1, true},
+                        {"summary brief", 2, 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.words) + ", after run " + std::to_string(c.after) + ", jobs " + std::to_string(c.jobs));
+    auto make = [&](Job& j) {
+      j.control(join({program(12, {c.words}),
+                      run_block({{"size", "size=40,60"}, {"method", "method=ols-t,yw-aic,mle-bic"}, {"repeat", "repeat=3"}}),
+                      run_block({{"size", "size=50"}, {"lag", "AR lag=1"}, {"fit", "fit=AR(3)"}, {"repeat", "repeat=8"}})}));
+    };
+    Job whole;
+    make(whole);
+    ASSERT_EQ(whole.run(), 0);
+    Job job;
+    make(job);
+    job.plat.interrupt_signal = SIGTERM;
+    job.plat.interrupt_after = c.after;
+    Options opt;
+    opt.jobs = c.jobs;
+    ASSERT_EQ(scale_out(job.plat, opt), 143);
+    if (c.killed) half_run(job);
+    EXPECT_EQ(resume(job, c.jobs), 0) << job.plat.out;
+    EXPECT_EQ(differing(outputs(job), outputs(whole)), "");
+  }
+}
+
 TEST(Resume, RefusesWhatItCannotGoOnWith) {
   struct Case {
     const char* name;

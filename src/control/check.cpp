@@ -11,6 +11,7 @@
 #include "control/loop.h"
 #include "control/plan.h"
 #include "control/program.h"
+#include "control/methods.h"
 #include "control/runspec.h"
 #include "units/io.h"
 #include "units/memory_sink.h"
@@ -33,6 +34,7 @@ void check_condition(Io& io, const ProgramBlock& pb, const RunBlock& block, int 
   rs.fmode = pb.modes[0];
   rs.omode = pb.modes[1];
   runspec(io, rs, block.condition);
+  read_methods(io, block.condition);
   precheck(io, rs);
 }
 

@@ -351,6 +351,7 @@ JobSettings job_settings(const ProgramBlock& pb) {
   job.pthresh = pb.pthresh;
   job.fmode = pb.modes[0];
   job.omode = pb.modes[1];
+  job.methods = pb.methods;
   return job;
 }
 
@@ -368,7 +369,10 @@ void record_run(Io& io, const ProgramBlock& pb, Study& study, const RunRecord& r
 
 void tally_run(const ProgramBlock& pb, Study& study, const RunRecord& rec) {
   // The plots of a study need the summary's tallies, Summary.out or not.
-  if (study.summary || ((study.fig.plots || study.fig.tables) && pb.nruns > 1)) summary_add(study.sum, rec);
+  if (study.summary || ((study.fig.plots || study.fig.tables) && pb.nruns > 1)) {
+    summary_add(study.sum, rec);
+    for (const RunRecord& r : rec.more) summary_add(study.sum, r);
+  }
   figures_add(study.fig, study.sum, rec);
 }
 

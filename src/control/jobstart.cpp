@@ -43,8 +43,8 @@ void open_job_files(Io& io, const ProgramBlock& pb) {
   if (pb.csv) {
     open_or_stop(io, io.u8, "Runs.csv", "**** Error on opening Runs.csv file ");
     open_or_stop(io, io.u9, "Lags.csv", "**** Error on opening Lags.csv file ");
-    io.u8.line(runs_header());
-    io.u9.line(lags_header());
+    io.u8.line(runs_header(pb.methods));
+    io.u9.line(lags_header(pb.methods));
   }
 }
 

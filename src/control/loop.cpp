@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "control/methods.h"
 #include "control/runspec.h"
 #include "estimation/trend.h"
 #include "reports/forecast.h"
@@ -94,11 +96,16 @@ void loop(Io& io, const JobSettings& job, int run, int condition, const std::str
   rs.fmode = job.fmode;
   rs.omode = job.omode;
   runspec(io, rs, text);
+  // The design's fit alone, unless the job lists methods: a block without
+  // method= then fits yw-t under its title.
+  std::vector<ArMethod> methods = read_methods(io, text);
+  if (methods.empty() && job.methods) methods.push_back(ArMethod{ArEstimator::yw, ArRule::t});
 
   allocate(io, rs, w);
   Levels lv;
   if (!synthesise(io, rs, w, lv, rec, plot)) return;
   Fit fit;
-  if (!estimate(io, rs, w, lv, fit, rec, plot)) return;
+  if (methods.empty() ? !estimate(io, rs, w, lv, fit, rec, plot) : !estimate(io, rs, w, lv, fit, rec, methods, plot))
+    return;
   if (rs.nruns == 1 && rs.fmode != 'n') forecast(io, rs, w, lv, fit, plot);
 }

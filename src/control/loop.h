@@ -14,6 +14,8 @@ struct JobSettings {
   float pthresh = 0;          // the job's p-value threshold (a run block may set its own)
   char fmode = 'n';           // forecast mode (see RunSpec)
   char omode = 'n';           // output mode (see RunSpec)
+  bool methods = false;       // a run block of the job sets method=: every
+                              // run's records name their method
 };
 
 // Runs run number `run` of condition `condition` with the settings of

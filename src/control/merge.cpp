@@ -75,7 +75,10 @@ std::string check_manifest(const ProgramBlock& pb, const std::string& digest, co
            std::to_string(after) + " of the part before it";
   if (m.stopped != 0 && (m.stopped < m.first || m.stopped > m.last)) return "has no readable manifest";
   if (m.runs_rows < 0 || !files_recorded(pb, m)) return "has no readable manifest";
-  if (m.runs_rows != m.held_last() - m.first + 1) return "has a manifest whose rows do not match its runs";
+  // With method= a run has a row per method: at least one row per run.
+  const long long runs = m.held_last() - m.first + 1;
+  if (pb.methods ? m.runs_rows < runs || (runs == 0 && m.runs_rows != 0) : m.runs_rows != runs)
+    return "has a manifest whose rows do not match its runs";
   return "";
 }
 
@@ -159,34 +162,47 @@ void lay_truth(RunRecord& r) {
   r.truth.assign(a.begin(), a.begin() + m);
 }
 
-// The part's Lags.csv rows of run r: exactly r.count rows of that run.
+// The part's Lags.csv rows of run r: exactly r.count rows of that run (and
+// of its method, in a job with method=).
 bool pass_lags(Pass& p, RawLines& lags, RunRecord& r) {
-  std::string lag;
+  std::string lag, method;
   for (int j = 0; j < r.count; ++j) {
     int run = 0;
     LagRecord l;
-    if (!lags.next(lag) || !read_lags_row(lag, run, l) || run != r.run) return false;
+    if (!lags.next(lag) || !read_lags_row(lag, run, l, &method) || run != r.run || method != r.method) return false;
     if (p.study && p.pb.csv) p.io.u9.put(lag + "\n");
     r.lags.push_back(l);
   }
   return true;
 }
 
-// A run counted in the summary; runs of one condition share their true
-// coefficients.
+// A run counted in the summary (with its other methods' records in
+// r.more); runs of one condition share their true coefficients.
 void tally(Pass& p, RunRecord& r, RunRecord& last) {
   if (last.run != 0 && last.p == r.p && last.q == r.q && last.rmag == r.rmag && last.rfreq == r.rfreq) {
     r.truth = last.truth;
   } else {
     lay_truth(r);
   }
+  for (RunRecord& more : r.more) more.truth = r.truth;
   tally_run(p.pb, *p.study, r);
   last = r;
 }
 
-// The rows of Runs.csv (exactly the runs first … held_last, in order) and
-// of Lags.csv (each run's rows, in order, nothing else), copied into the
-// job's study files and tallied when the pass writes.
+// A row of Runs.csv read into r: the next run, or in a job with method= the
+// next method of the run in `cur` (whose rows are consecutive, one per
+// method). `run` is the run expected last; false when the row is neither.
+bool next_row(const Pass& p, const std::string& line, const RunRecord& cur, long long& run, RunRecord& r) {
+  if (!read_runs_row(line, r) || r.method.empty() == p.pb.methods) return false;
+  if (p.pb.methods && cur.run != 0 && r.run == cur.run) return r.method != cur.method;
+  ++run;
+  return run <= p.m.held_last() && r.run == run;
+}
+
+// The rows of Runs.csv (exactly the runs first … held_last, in order, in a
+// job with method= a row per method of each) and of Lags.csv (each row's
+// lags, in order, nothing else), copied into the job's study files and
+// tallied when the pass writes.
 std::string pass_records(Pass& p) {
   const std::string dir = part_dir(p.m.k, p.m.n);
   int status = 0;
@@ -195,19 +211,28 @@ std::string pass_records(Pass& p) {
                                  " to " + std::to_string(p.m.held_last());
   const std::string wrong_lags = "has a Lags.csv that does not hold exactly the lag rows of its runs";
   std::string line;
-  if (!runs.next(line) || line != runs_header()) return runs.failed() ? unreadable(p.io, "Runs.csv", 0) : wrong_runs;
-  if (!lags.next(line) || line != lags_header()) return lags.failed() ? unreadable(p.io, "Lags.csv", 0) : wrong_lags;
-  RunRecord r, last;
-  for (long long run = p.m.first; runs.next(line); ++run) {
-    if (run > p.m.held_last() || !read_runs_row(line, r) || r.run != run) return wrong_runs;
+  if (!runs.next(line) || line != runs_header(p.pb.methods))
+    return runs.failed() ? unreadable(p.io, "Runs.csv", 0) : wrong_runs;
+  if (!lags.next(line) || line != lags_header(p.pb.methods))
+    return lags.failed() ? unreadable(p.io, "Lags.csv", 0) : wrong_lags;
+  RunRecord cur, last;  // cur: the run being read, with its methods
+  long long run = p.m.first - 1;
+  while (runs.next(line)) {
+    RunRecord r;
+    const long long before = run;
+    if (!next_row(p, line, cur, run, r)) return wrong_runs;
     if (p.study && p.pb.csv) p.io.u8.put(line + "\n");
     if (!pass_lags(p, lags, r)) return wrong_lags;
-    if (p.study) tally(p, r, last);
-    if (run == p.m.held_last()) break;
+    if (run == before) {
+      cur.more.push_back(std::move(r));
+      continue;
+    }
+    if (p.study && cur.run != 0) tally(p, cur, last);
+    cur = std::move(r);
   }
-  if (runs.next(line)) return wrong_runs;
+  if (p.study && cur.run != 0) tally(p, cur, last);
   if (runs.failed() || lags.failed()) return unreadable(p.io, runs.failed() ? "Runs.csv" : "Lags.csv", 0);
-  if (p.m.held_last() >= p.m.first && r.run != p.m.held_last()) return wrong_runs;
+  if (run != p.m.held_last()) return wrong_runs;
   if (lags.next(line)) return wrong_lags;
   std::string bad = compare_sum(p.m, "Runs.csv", runs.sum());
   return bad.empty() ? compare_sum(p.m, "Lags.csv", lags.sum()) : bad;

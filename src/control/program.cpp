@@ -7,6 +7,7 @@
 
 #include "control/block.h"
 #include "control/charead.h"
+#include "control/methods.h"
 #include "control/number.h"
 #include "control/numread.h"
 #include "control/rnumread.h"
@@ -105,6 +106,7 @@ ProgramBlock read_program_block(Io& io) {
   pb.html = buf.find("html") != std::string::npos;
   pb.plots = pb.html || buf.find("plots") != std::string::npos;
   pb.tables = buf.find("tables") != std::string::npos && pb.nruns >= 2;
+  pb.methods = job_uses_methods(io);
   // Without the study files a brief job would keep nothing of its runs.
   if (pb.brief && !pb.csv && !pb.summary)
     stop({&io.u3, &io.u6}, {FreeLine().a("The word brief needs csv or summary in the program block: "

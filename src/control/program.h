@@ -21,6 +21,7 @@ struct ProgramBlock {
   bool plots = false;           // draw the plots (word plots, or html)
   bool html = false;            // write Report.html (word html)
   bool tables = false;          // write Tables/ (word tables, jobs of two or more runs)
+  bool methods = false;         // a run block sets method= (a method column in the CSV files)
   int last() const { return first + nruns - 1; }   // cannot overflow: checked on reading
 };
 

@@ -99,21 +99,33 @@ void lay_truth(RunRecord& r) {
   r.truth.assign(a.begin(), a.begin() + m);
 }
 
-// A complete run's rows tallied again, as the run tallied them.
-void retally(Io& io, const ProgramBlock& pb, Study& study, const std::string& row,
+// A complete run's rows tallied again, as the run tallied them: its rows of
+// Runs.csv (one, or in a job with method= one per method, in the order
+// listed) and their rows of Lags.csv, in the same order.
+void retally(Io& io, const ProgramBlock& pb, Study& study, const std::vector<std::string>& rows,
              const std::vector<std::string>& lags) {
-  RunRecord r;
-  if (!read_runs_row(row, r) || static_cast<std::size_t>(r.count) != lags.size())
-    refuse(io, "Cannot resume: the rows of a complete run cannot be read");
-  for (const std::string& lag : lags) {
-    int run = 0;
-    LagRecord l;
-    if (!read_lags_row(lag, run, l) || run != r.run) refuse(io, "Cannot resume: the lags of run " +
-                                                                std::to_string(r.run) + " cannot be read");
-    r.lags.push_back(l);
+  RunRecord first;
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    RunRecord r;
+    if (!read_runs_row(rows[k], r) || (k > 0 && (r.run != first.run || r.method.empty())) ||
+        static_cast<std::size_t>(std::max(r.count, 0)) > lags.size() - at)
+      refuse(io, "Cannot resume: the rows of a complete run cannot be read");
+    for (int j = 0; j < r.count; ++j) {
+      int run = 0;
+      LagRecord l;
+      std::string method;
+      if (!read_lags_row(lags[at++], run, l, &method) || run != r.run || method != r.method)
+        refuse(io, "Cannot resume: the lags of run " + std::to_string(r.run) + " cannot be read");
+      r.lags.push_back(l);
+    }
+    if (k == 0) first = std::move(r);
+    else first.more.push_back(std::move(r));
   }
-  lay_truth(r);
-  tally_run(pb, study, r);
+  if (rows.empty() || at != lags.size()) refuse(io, "Cannot resume: the rows of a complete run cannot be read");
+  lay_truth(first);
+  for (RunRecord& r : first.more) r.truth = first.truth;
+  tally_run(pb, study, first);
 }
 
 // What the journal says.
@@ -123,7 +135,7 @@ struct Reading {
   int after = 0;             // the last complete run
   Sizes sizes{};
   long long end = -1;        // bytes of the journal up to its last "after" line; −1 for none
-  std::string row;           // the rows of the run being read (a journal that keeps them)
+  std::vector<std::string> rows;  // the rows of the run being read (a journal that keeps them)
   std::vector<std::string> lags;
 };
 
@@ -157,13 +169,12 @@ void read_runs(Io& io, const ProgramBlock& pb, Study& study, LineReader& in, Rea
   std::string line;
   while (in.next(line)) {
     if (line.rfind("R ", 0) == 0 && rows) {
-      rd.row = line.substr(2);
-      rd.lags.clear();
+      rd.rows.push_back(line.substr(2));
     } else if (line.rfind("L ", 0) == 0 && rows) {
       rd.lags.push_back(line.substr(2));
     } else if (read_after(line, rd.after, rd.sizes)) {
-      if (rows && !rd.row.empty()) retally(io, pb, study, rd.row, rd.lags);
-      rd.row.clear();
+      if (rows && !rd.rows.empty()) retally(io, pb, study, rd.rows, rd.lags);
+      rd.rows.clear();
       rd.lags.clear();
       rd.end = in.consumed;
     } else {
@@ -177,19 +188,31 @@ LineReader reader(Io& io, const std::string& name, long long limit) {
   return LineReader{io.plat.open_raw(io.outdir + name, status), limit, {}, 0, 0};
 }
 
-// The complete runs of Runs.csv and Lags.csv tallied again.
+// The complete runs of Runs.csv and Lags.csv tallied again. In a job with
+// method= a run has a row per method: its rows end where the next run's
+// start (the files are cut after the last complete run).
 void retally_files(Io& io, const ProgramBlock& pb, Study& study, const Sizes& s) {
   LineReader runs = reader(io, "Runs.csv", s[5]), lags = reader(io, "Lags.csv", s[4]);
   std::string row, lag;
   if (!runs.next(row) || !lags.next(lag)) refuse(io, "Cannot resume: Runs.csv or Lags.csv has lost its head");
+  std::vector<std::string> rows, lag_rows;
+  int current = 0;
   while (runs.next(row)) {
     RunRecord r;
     if (!read_runs_row(row, r)) refuse(io, "Cannot resume: a row of Runs.csv cannot be read");
-    std::vector<std::string> rows(static_cast<std::size_t>(std::max(r.count, 0)));
-    for (std::string& l : rows)
-      if (!lags.next(l)) refuse(io, "Cannot resume: Lags.csv lacks rows of run " + std::to_string(r.run));
-    retally(io, pb, study, row, rows);
+    if (!rows.empty() && r.run != current) {
+      retally(io, pb, study, rows, lag_rows);
+      rows.clear();
+      lag_rows.clear();
+    }
+    current = r.run;
+    rows.push_back(row);
+    for (int j = 0; j < r.count; ++j) {
+      if (!lags.next(lag)) refuse(io, "Cannot resume: Lags.csv lacks rows of run " + std::to_string(r.run));
+      lag_rows.push_back(lag);
+    }
   }
+  if (!rows.empty()) retally(io, pb, study, rows, lag_rows);
 }
 
 // Opens each output again, cut after the last complete run.
@@ -228,8 +251,13 @@ void journal_start(Io& io, Journal& j, const ProgramBlock& pb, std::uint64_t see
 void journal_run(Io& io, Journal& j, const RunRecord& rec, int run) {
   if (!j.sink) return;
   if (j.rows) {
-    j.pending += "R " + runs_row(rec) + "\n";
-    for (const std::string& row : lags_rows(rec)) j.pending += "L " + row + "\n";
+    // A run of several methods: a row per method, in the order listed.
+    auto keep = [&j](const RunRecord& r) {
+      j.pending += "R " + runs_row(r) + "\n";
+      for (const std::string& row : lags_rows(r)) j.pending += "L " + row + "\n";
+    };
+    keep(rec);
+    for (const RunRecord& r : rec.more) keep(r);
   }
   append_after(j.pending, run, sizes_now(io));
   if (++j.runs >= kJournalBatch || io.plat.wall_seconds() - j.written >= kJournalWait) journal_flush(io, j);

@@ -5,8 +5,12 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <iterator>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "estimation/armethod.h"
 #include "estimation/far.h"
 #include "estimation/ols.h"
 #include "estimation/port.h"
@@ -184,10 +188,10 @@ void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
   rule(u, '=');
 }
 
-// Statistics of the residuals e(L(count) + 1 … n) and the whiteness test.
-// The residuals before the largest retained lag are zero padding.
-void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int count, RunRecord& rec, RunPlotData* plot) {
-  const int first = w.in[count - 1];
+// Statistics of the residuals e(first + 1 … n) and the whiteness test
+// (first the largest retained lag for the design's fit). The residuals
+// before are zero padding.
+void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int first, RunRecord& rec, RunPlotData* plot) {
   const int m = rs.n - first;
   std::span<float> z(w.r.data() + first, static_cast<size_t>(m));
   Moments rm = moments(m, z, u);
@@ -232,6 +236,93 @@ void keep_lags(const Work& w, int count, RunRecord& rec) {
   }
 }
 
+Moments sm_of(const RunRecord& rec) {
+  const SeriesStats& st = rec.series;
+  return Moments{st.mean, st.sd, st.skew, st.kurt, st.max, st.min};
+}
+
+// Detrending and the series statistics; false when no AR fit is asked for.
+// A fit lag that n cannot carry stops with far's own message as part of
+// the stop, so that a brief job's report keeps it too.
+bool prologue(Io& io, const RunSpec& rs, Work& w, Fit& fit, RunRecord& rec) {
+  const int n = rs.n;
+  if (rs.detrend == 'd') detrend(io, rs, w, fit, rec.trend_fit);
+  Moments sm = moments(n, std::span<const float>(w.x.data(), n), io.u3);
+  rec.series = kept(sm);
+  fit.mu = sm.mean;
+  fit.count = 0;
+  if (rs.fitlag <= 0) return false;
+  std::string message;
+  const int ier = farargs(n, rs.fitlag, message);
+  if (ier != 0) stop({&io.u3}, {message, FreeLine().a("Error in subroutine far ier = ").i(ier)});
+  return true;
+}
+
+void no_lag(Unit& u, const RunSpec& rs, int count) {
+  u.empty();
+  u.line(" No lag is significant after the iterative least squares AR fit is done");
+  u.empty();
+  u.rec().x(7).a("po = ").i(count, 1).x(2).a("Run = ").i(rs.run, run_width(rs.run));
+  u.empty();
+}
+
+// The sections of a fit with count lags in w (w.c, w.s, w.in, residuals in
+// w.r from position first on), and their values in rec.
+void fit_sections(Io& io, const RunSpec& rs, Work& w, const Levels& lv, int count, float adjr2, float s,
+                  int first, const Moments& sm, RunRecord& rec, RunPlotData* plot) {
+  rec.count = count;
+  rec.adjr2 = adjr2;
+  rec.s = s;
+  keep_lags(w, count, rec);
+  fit_head(io.u3, rs, w, count, adjr2, s);
+  root_section(io, rs, w, lv, count, rec.maxroot, plot);
+  series_statistics(io.u3, rs, sm);
+  residual_statistics(io.u3, rs, w, first, rec, plot);
+  if (rs.omode == 'r') log_fit(io, rs, w, count);
+}
+
+// A method's fit into the work arrays the sections read: the coefficients
+// (w.c), standard errors in single precision (w.s), lags (w.in) and
+// residuals (w.r).
+void load_fit(const ArFit& f, int n, Work& w) {
+  for (int j = 0; j < f.count(); ++j) {
+    w.c[j] = f.phi[j];
+    w.s[j] = static_cast<float>(f.se[j]);
+    w.in[j] = f.L[j];
+  }
+  for (int t = 0; t < n; ++t) w.r[t] = static_cast<float>(f.e[t]);
+}
+
+const char* failure_text(int status) {
+  return status == kArNotConverged ? ": the likelihood maximisation did not converge"
+                                   : ": the equations are not positive definite";
+}
+
+// One method of method=: its title, its fit and its sections, its values
+// in rec (a copy of the run's record up to the series statistics).
+void method_fit(Io& io, const RunSpec& rs, Work& w, const Levels& lv, ArMethod m, ArFit& f,
+                RunRecord& rec, RunPlotData* plot) {
+  rec.method = method_name(m);
+  io.u3.empty();
+  io.u3.rec().x(7).a("Method ").a(rec.method);
+  if (rs.omode == 'r') io.u7.rec().x(7).a("Method ").a(rec.method);
+  armethod(std::span<const float>(w.x.data(), rs.n), rs.n, rs.fitlag, rs.pthresh, m, f, io.u3);
+  if (f.status != kArOk) {
+    rec.outcome = FitOutcome::kFailed;
+    io.u3.rec().x(7).a("Method ").a(rec.method).a(" could not fit").a(failure_text(f.status));
+    return;
+  }
+  if (f.count() == 0) {
+    rec.outcome = FitOutcome::kNoLagKept;
+    no_lag(io.u3, rs, 0);
+    return;
+  }
+  rec.outcome = FitOutcome::kFitted;
+  load_fit(f, rs.n, w);
+  fit_sections(io, rs, w, lv, f.count(), static_cast<float>(f.adjr2), static_cast<float>(f.s), f.first - 1,
+               sm_of(rec), rec, plot);
+}
+
 }  // namespace
 
 void fit_setting(Unit& u, const RunSpec& rs) {
@@ -240,44 +331,46 @@ void fit_setting(Unit& u, const RunSpec& rs) {
 }
 
 bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, RunRecord& rec, RunPlotData* plot) {
+  if (!prologue(io, rs, w, fit, rec)) return true;
   const int n = rs.n;
-  if (rs.detrend == 'd') detrend(io, rs, w, fit, rec.trend_fit);
-  Moments sm = moments(n, std::span<const float>(w.x.data(), n), io.u3);
-  rec.series = kept(sm);
-  fit.mu = sm.mean;
-  fit.count = 0;
-  if (rs.fitlag <= 0) return true;
-
   float adjr2 = 0, s = 0;
   int count = 0, ier = 0;
-  // A fit lag that n cannot carry stops with far's own message as part of
-  // the stop, so that a brief job's report keeps it too.
-  std::string message;
-  ier = farargs(n, rs.fitlag, message);
-  if (ier != 0) stop({&io.u3}, {message, FreeLine().a("Error in subroutine far ier = ").i(ier)});
   far(std::span<const float>(w.x.data(), n), w.c, w.s, std::span<float>(w.r.data(), n), w.in, adjr2, s, n,
       rs.fitlag, count, rs.pthresh, ier, io.u3);
   // Every failure of the fit stops the run: none leaves a defined count.
   if (ier != 0) stop({&io.u3}, {FreeLine().a("Error in subroutine far ier = ").i(ier)});
   rec.outcome = count == 0 ? FitOutcome::kNoLagKept : FitOutcome::kFitted;
   if (count == 0) {
-    Unit& u = io.u3;
-    u.empty();
-    u.line(" No lag is significant after the iterative least squares AR fit is done");
-    u.empty();
-    u.rec().x(7).a("po = ").i(count, 1).x(2).a("Run = ").i(rs.run, run_width(rs.run));
-    u.empty();
+    no_lag(io.u3, rs, count);
     return false;
   }
   fit.count = count;
-  rec.count = count;
-  rec.adjr2 = adjr2;
-  rec.s = s;
-  keep_lags(w, count, rec);
-  fit_head(io.u3, rs, w, count, adjr2, s);
-  root_section(io, rs, w, lv, count, rec.maxroot, plot);
-  series_statistics(io.u3, rs, sm);
-  residual_statistics(io.u3, rs, w, count, rec, plot);
-  if (rs.omode == 'r') log_fit(io, rs, w, count);
+  fit_sections(io, rs, w, lv, count, adjr2, s, w.in[count - 1], sm_of(rec), rec, plot);
+  return true;
+}
+
+bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, RunRecord& rec,
+              std::span<const ArMethod> methods, RunPlotData* plot) {
+  if (!prologue(io, rs, w, fit, rec)) {
+    rec.method = method_name(methods[0]);
+    for (std::size_t i = 1; i < methods.size(); ++i) {
+      rec.more.push_back(rec);
+      rec.more.back().method = method_name(methods[i]);
+    }
+    return true;
+  }
+  const RunRecord base = rec;
+  std::vector<RunRecord> all;
+  std::vector<ArFit> fits(methods.size());
+  for (std::size_t i = 0; i < methods.size(); ++i) {
+    all.push_back(base);
+    method_fit(io, rs, w, lv, methods[i], fits[i], all.back(), i == 0 ? plot : nullptr);
+  }
+  rec = std::move(all[0]);
+  rec.more.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
+  // The forecast and the rest of the run go on with the first method's fit.
+  if (rec.outcome != FitOutcome::kFitted) return false;
+  load_fit(fits[0], rs.n, w);
+  fit.count = fits[0].count();
   return true;
 }

@@ -6,6 +6,9 @@
 // have been read.
 #pragma once
 
+#include <span>
+
+#include "estimation/arfit.h"
 #include "reports/plotdata.h"
 #include "reports/runrecord.h"
 #include "units/io.h"
@@ -24,3 +27,13 @@ void fit_setting(Unit& u, const RunSpec& rs);
 // write their message and throw Stop.
 bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, RunRecord& rec,
               RunPlotData* plot = nullptr);
+
+// The same stage with the methods of method= (at least one) fitted in turn
+// to the one series, each under a one-line title "Method <name>" in the
+// report (and in Sim.log when it is written): rec receives the first
+// method's values and rec.more the others', each with its method. A failed
+// fit writes "Method <name> could not fit: …" and is the outcome "failed";
+// none stops the run. The forecast goes on with the first method's fit:
+// returns false when that fit kept no lag or failed.
+bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, RunRecord& rec,
+              std::span<const ArMethod> methods, RunPlotData* plot = nullptr);

@@ -7,6 +7,7 @@ const char* outcome_text(FitOutcome o) {
   switch (o) {
     case FitOutcome::kFitted: return "fitted";
     case FitOutcome::kNoLagKept: return "no lag kept";
+    case FitOutcome::kFailed: return "failed";
     case FitOutcome::kNoFit: break;
   }
   return "no fit";
@@ -29,6 +30,9 @@ std::string settings_key(const RunRecord& r) {
     k += setting_text(r, c);
     k += '|';
   }
+  // Each method of a run is a group of its own; without method= the key
+  // is as it was.
+  if (!r.method.empty()) k += r.method + '|';
   return k;
 }
 

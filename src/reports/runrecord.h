@@ -50,9 +50,12 @@ enum class FitOutcome {
   kNoFit,      // fitlag <= 0: no AR fit was asked for
   kNoLagKept,  // the fit dropped every lag ("No lag is significant …")
   kFitted,     // at least one lag retained
+  kFailed,     // a method of method= could not fit (a singular system, an
+               // optimiser that did not converge)
 };
 
-// Text of an outcome in the study files: "no fit", "no lag kept", "fitted".
+// Text of an outcome in the study files: "no fit", "no lag kept", "fitted",
+// "failed".
 const char* outcome_text(FitOutcome o);
 
 // Moments of a series as stat() returns them. sd < 0 (stat's −1) marks a
@@ -107,6 +110,12 @@ struct RunRecord : RunSpec {
   int resid_m = 0;           // number of residuals
   float pval = 0, qstat = 0; // whiteness p-value and statistic (only when fitted)
   int df = 0;                // its degrees of freedom K
+
+  // In a job whose run blocks use method=: the method of these results
+  // (yw-t for a block without method=), and in the run's first record the
+  // records of its other methods, in the order listed. Empty otherwise.
+  std::string method;
+  std::vector<RunRecord> more;
 };
 
 // A record of run rs with the seed of its random numbers: run, seed, the

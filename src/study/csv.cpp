@@ -90,14 +90,14 @@ std::string csv_text(std::string_view text) {
   return q;
 }
 
-std::string runs_header() {
-  return "run,seed," + settings_header() +
+std::string runs_header(bool methods) {
+  return ("run,seed," + settings_header() +
          "outcome,count,lags,adj_r2,fit_se,"
          "mean,sd,skewness,kurtosis,max,min,"
          "resid_n,resid_mean,resid_sd,resid_skewness,resid_kurtosis,resid_max,resid_min,"
          "white_q,white_df,white_p,"
          "trend_adj_r2,trend_se,trend_intercept,b1,b1_se,b1_t,b2,b2_se,b2_t,"
-         "mean_diff,max_root,condition";
+         "mean_diff,max_root,condition") + (methods ? ",method" : "");
 }
 
 std::string runs_row(const RunRecord& r) {
@@ -118,10 +118,11 @@ std::string runs_row(const RunRecord& r) {
   row.f_if(r.has_dmean, r.dmean);
   row.f_if(fitted && !std::isnan(r.maxroot), r.maxroot);
   row.i(r.condition);
+  if (!r.method.empty()) row.text(r.method);
   return row.s;
 }
 
-std::string lags_header() { return "run,lag,true_a,a_hat,se,t"; }
+std::string lags_header(bool methods) { return methods ? "run,lag,true_a,a_hat,se,t,method" : "run,lag,true_a,a_hat,se,t"; }
 
 std::vector<std::string> lags_rows(const RunRecord& r) {
   std::vector<std::string> rows;
@@ -129,6 +130,7 @@ std::vector<std::string> lags_rows(const RunRecord& r) {
   for (const LagRecord& l : r.lags) {
     Row row;
     row.i(r.run).i(l.lag).f(l.truth).d(l.ahat).f(l.se).f(l.t);
+    if (!r.method.empty()) row.text(r.method);
     rows.push_back(std::move(row.s));
   }
   return rows;
@@ -143,17 +145,46 @@ void measure(Row& row, const Measure& m, bool mcse = true) {
 
 }  // namespace
 
-std::string summary_header() {
-  return "condition," + settings_header() +
+std::string summary_header(bool methods) {
+  return ("condition," + settings_header() +
          "runs,fitted,lag,true_a,"
          "retained,retained_mcse,bias,bias_mcse,emp_se,emp_se_mcse,model_se,model_se_mcse,"
          "rel_error_model_se,rel_error_model_se_mcse,coverage,coverage_mcse,"
          "bias_all,bias_all_mcse,emp_se_all,emp_se_all_mcse,rmse_all,rmse_all_mcse,coverage_all,coverage_all_mcse,"
          "exact_lags,exact_lags_mcse,white_reject_05,white_reject_05_mcse,"
-         "white_reject_10,white_reject_10_mcse,white_mean_p";
+         "white_reject_10,white_reject_10_mcse,white_mean_p") +
+         (methods ? ",method,under_fit,under_fit_mcse,over_fit,over_fit_mcse,pairs,bias_diff,bias_diff_mcse,"
+                    "rmse_diff,rmse_diff_mcse,var_ratio,var_ratio_mcse,same_lags,same_lags_mcse"
+                  : "");
 }
 
-std::vector<std::string> summary_rows(const ConditionMeasures& c) {
+namespace {
+
+// The order rule's shares and the paired comparison with the reference
+// method of a row of a method's lag (blank for the reference itself and
+// for a lag the comparison does not reach).
+void paired_cells(Row& row, const Paired& pd, const ConditionMeasures& c, bool has_lag, int lag) {
+  const std::string& method = c.settings->method;
+  auto it = pd.conditions.find(c.condition);
+  Measure under, over;
+  if (it != pd.conditions.end()) fit_shares(it->second, method, under, over);
+  measure(row, under);
+  measure(row, over);
+  PairedMeasures pm;
+  bool found = false;
+  if (it != pd.conditions.end() && has_lag && it->second.methods.front() != method)
+    for (const PairedMeasures& m : paired_measures(it->second, method))
+      if (m.lag == lag) {
+        pm = m;
+        found = true;
+      }
+  row.i_if(found, pm.pairs);
+  for (const Measure* x : {&pm.bias_diff, &pm.rmse_diff, &pm.var_ratio, &pm.same_lags}) measure(row, *x);
+}
+
+}  // namespace
+
+std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* pd) {
   std::vector<std::string> rows;
   const LagMeasures none;
   for (size_t k = 0; k < std::max<size_t>(1, c.lags.size()); ++k) {
@@ -170,6 +201,10 @@ std::vector<std::string> summary_rows(const ConditionMeasures& c) {
     measure(row, c.white_reject_05);
     measure(row, c.white_reject_10);
     measure(row, c.white_mean_p, false);
+    if (!c.settings->method.empty()) {
+      row.text(c.settings->method);
+      if (pd) paired_cells(row, *pd, c, has_lag, m.lag);
+    }
     rows.push_back(std::move(row.s));
   }
   return rows;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "study/measures.h"
+#include "study/paired.h"
 #include "reports/runrecord.h"
 
 // A text field: trimmed of blanks at both ends; in double quotes, with
@@ -48,13 +49,15 @@ std::string csv_text(std::string_view text);
 //   mean_diff                         mean first difference (differencing)
 //   max_root                          largest amplitude of the fitted roots
 //   condition                         the run's condition in the control file
-std::string runs_header();
+// With methods (a job whose run blocks use method=) a last column,
+// method, names each row's method.
+std::string runs_header(bool methods = false);
 
 // Data row of Runs.csv for one run.
 std::string runs_row(const RunRecord& r);
 
 // Header row of Lags.csv: run, lag, true_a, a_hat, se, t.
-std::string lags_header();
+std::string lags_header(bool methods = false);
 
 // Data rows of Lags.csv for one run: one per retained lag, ascending
 // (none for a run that kept no lag or made no fit).
@@ -81,7 +84,10 @@ std::vector<std::string> lags_rows(const RunRecord& r);
 // Numbers at full precision as in Runs.csv (a double's shortest text; a
 // setting and true_a, held in single precision, a float's); a measure that
 // is not defined is an empty field.
-std::string summary_header();
+std::string summary_header(bool methods = false);
 
 // Data rows of Summary.csv for one condition: one per lag, ascending.
-std::vector<std::string> summary_rows(const ConditionMeasures& c);
+// With pd (a job whose run blocks use method=), each row ends with its
+// method, the order rule's shares and the paired comparison with the
+// first method (study/paired.h).
+std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* pd = nullptr);

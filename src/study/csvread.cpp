@@ -97,11 +97,17 @@ void moments(Cursor& c, SeriesStats& m) {
   }
 }
 
+FitOutcome outcome_of(std::string_view t) {
+  if (t == "fitted") return FitOutcome::kFitted;
+  if (t == "no lag kept") return FitOutcome::kNoLagKept;
+  if (t == "failed") return FitOutcome::kFailed;
+  return FitOutcome::kNoFit;
+}
+
 // outcome, count, lags (their values come from Lags.csv), adj_r2, fit_se.
 void fit(Cursor& c, RunRecord& r) {
   const std::string_view outcome = c.next();
-  r.outcome = outcome == "fitted" ? FitOutcome::kFitted : outcome == "no lag kept" ? FitOutcome::kNoLagKept
-                                                                                    : FitOutcome::kNoFit;
+  r.outcome = outcome_of(outcome);
   if (outcome != outcome_text(r.outcome)) c.ok = false;
   const bool fitted = r.outcome == FitOutcome::kFitted;
   int count = 0;
@@ -147,13 +153,29 @@ void trend_fit(Cursor& c, TrendRecord& tf) {
   }
 }
 
+// A method's name: estimator-rule, lower-case letters on both sides.
+bool method_name(std::string_view m) {
+  const std::size_t dash = m.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == m.size()) return false;
+  for (std::size_t k = 0; k < m.size(); ++k)
+    if (k != dash && (m[k] < 'a' || m[k] > 'z')) return false;
+  return true;
+}
+
+// The last column of a job with method=: a method's name, never empty.
+void read_method(Cursor& c, RunRecord& r) {
+  r.method = std::string(c.next());
+  if (!method_name(r.method)) c.ok = false;
+}
+
 }  // namespace
 
 bool read_runs_row(std::string_view line, RunRecord& r) {
   Cursor c{fields(line)};
-  // The columns of Runs.csv, counted once from its header.
+  // The columns of Runs.csv, counted once from its header; a job whose run
+  // blocks use method= has a last column, the method.
   static const std::size_t columns = fields(runs_header()).size();
-  if (c.f.size() != columns) return false;
+  if (c.f.size() != columns && c.f.size() != columns + 1) return false;
   r = RunRecord{};
   r.run = c.num<int>();
   r.seed = c.num<std::uint64_t>();
@@ -165,17 +187,25 @@ bool read_runs_row(std::string_view line, RunRecord& r) {
   r.has_dmean = c.opt(r.dmean);
   if (!c.opt(r.maxroot) && r.outcome == FitOutcome::kFitted) r.maxroot = std::numeric_limits<float>::quiet_NaN();
   r.condition = c.num<int>();
+  if (c.f.size() == columns + 1) read_method(c, r);
   return c.ok;
 }
 
-bool read_lags_row(std::string_view line, int& run, LagRecord& l) {
+bool read_lags_row(std::string_view line, int& run, LagRecord& l, std::string* method) {
   Cursor c{fields(line)};
-  if (c.f.size() != kLagsColumns) return false;
+  if (c.f.size() != kLagsColumns && c.f.size() != kLagsColumns + 1) return false;
   run = c.num<int>();
   l.lag = c.num<int>();
   l.truth = c.num<float>();
   l.ahat = c.num<double>();
   l.se = c.num<float>();
   l.t = c.num<float>();
+  if (c.f.size() == kLagsColumns + 1) {
+    const std::string_view m = c.next();
+    if (!method_name(m)) return false;
+    if (method) *method = std::string(m);
+  } else if (method) {
+    method->clear();
+  }
   return c.ok;
 }

@@ -7,6 +7,7 @@
 // lays out again from the settings) and a NaN root amplitude (read as NaN).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "reports/runrecord.h"
@@ -15,6 +16,7 @@
 // not have the columns and values runs_row writes.
 bool read_runs_row(std::string_view line, RunRecord& r);
 
-// A row of Lags.csv: the run's number and one retained lag; false when the
-// row is not of that form.
-bool read_lags_row(std::string_view line, int& run, LagRecord& l);
+// A row of Lags.csv: the run's number and one retained lag, and when method
+// is not null the row's method (empty in a job without method=); false when
+// the row is not of that form.
+bool read_lags_row(std::string_view line, int& run, LagRecord& l, std::string* method = nullptr);

@@ -198,19 +198,54 @@ void construction_note(const ConditionMeasures& c, Unit& u) {
   u.rec().a(" so a^ +- 1.96 SE does not hold 0 in any run that kept it.");
 }
 
-void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u) {
+// Under- and over-fitted shares of a method's group.
+void fit_share_record(const Paired& pd, const ConditionMeasures& c, Unit& u) {
+  auto it = pd.conditions.find(c.condition);
+  if (it == pd.conditions.end()) return;
+  Measure under, over;
+  fit_shares(it->second, c.settings->method, under, over);
+  if (!under.defined) {
+    u.rec().a(" Under- and over-fitted: not defined");
+    return;
+  }
+  u.rec().a(" Under-fitted (a true lag dropped) ").a(measure_text(under, kShareD)).a("   over-fitted (a lag beyond) ")
+      .a(measure_text(over, kShareD));
+}
+
+// The comparison of each method with the first listed, after the last
+// method's group of a condition.
+void paired_records(const PairedCondition& c, Unit& u) {
+  u.rec().x(1).c('-', kRuleW);
+  u.rec().a(" Paired with ").a(c.methods.front()).a(" on the same series (a dropped lag counting as a^ = 0):");
+  u.rec().a("  Lag  Method    Runs        Bias diff        RMSE diff        Var ratio        Same lags");
+  for (std::size_t k = 1; k < c.methods.size(); ++k)
+    for (const PairedMeasures& m : paired_measures(c, c.methods[k])) {
+      Rec rec = u.rec();
+      rec.i(m.lag, kLagW).x(2).a(c.methods[k]);
+      rec.x(std::max<int>(1, 10 - static_cast<int>(c.methods[k].size()))).i(m.pairs, 4);
+      right(rec, measure_text(m.bias_diff, kCoefD), kCoefW);
+      right(rec, measure_text(m.rmse_diff, kCoefD), kCoefW);
+      right(rec, measure_text(m.var_ratio, kShareD), kCoefW);
+      right(rec, measure_text(m.same_lags, kShareD), kCoefW);
+    }
+}
+
+void group_records(const SummaryGroup& g, const ConditionMeasures& c, Unit& u, const Paired& sum_paired) {
   u.rec().x(1).c('=', kRuleW);
   u.rec().a(" Condition ").i(c.condition, width_i(c.condition)).a(": ").i(g.runs, width_i(g.runs))
       .a(g.runs == 1 ? " run" : " runs").a(", the first of them run ").i(g.first.run, width_i(g.first.run));
+  if (!g.first.method.empty()) u.rec().a(" Method ").a(g.first.method);
   settings_records(g.first, u);
   {
     Rec rec = u.rec();
     rec.a(" Runs").x(kLabelW - 5).a("fitted").i(g.fitted, kCountW).x(3).a("no lag kept").i(g.nolag, kCountW);
     rec.x(3).a("no fit").i(g.nofit, kCountW);
+    if (!g.first.method.empty()) rec.x(3).a("failed").i(g.failed, kCountW);
   }
   count_records(g, u);
   set_records(c, u);
   exact_record(c, u);
+  if (!g.first.method.empty()) fit_share_record(sum_paired, c, u);
   fit_records(g, c, u);
   u.empty();
   lag_table(c, " Over the runs that kept the lag:", kKeptColumns, u);
@@ -241,12 +276,21 @@ void summary_write(const Summary& sum, const SummaryJob& job, Unit& u) {
   const std::vector<ConditionMeasures> all = measures(sum);
   for (size_t k = 0; k < sum.groups.size(); ++k) {
     u.empty();
-    group_records(sum.groups[k], all[k], u);
+    group_records(sum.groups[k], all[k], u, sum.paired);
+    // A condition's methods are its consecutive groups.
+    const SummaryGroup& g = sum.groups[k];
+    const bool last = k + 1 == sum.groups.size() || sum.groups[k + 1].condition != g.condition;
+    auto it = sum.paired.conditions.find(g.condition);
+    if (last && !g.first.method.empty() && it != sum.paired.conditions.end() && it->second.methods.size() > 1) {
+      u.empty();
+      paired_records(it->second, u);
+    }
   }
 }
 
 void summary_csv(const Summary& sum, Unit& u) {
-  u.line(summary_header());
+  const bool methods = !sum.groups.empty() && !sum.groups[0].first.method.empty();
+  u.line(summary_header(methods));
   for (const ConditionMeasures& c : measures(sum))
-    for (const std::string& row : summary_rows(c)) u.line(row);
+    for (const std::string& row : summary_rows(c, methods ? &sum.paired : nullptr)) u.line(row);
 }

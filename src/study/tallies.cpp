@@ -66,7 +66,7 @@ bool same_settings(const RunRecord& a, const RunRecord& b) {
   if (a.condition != b.condition) return false;
   for (const SettingColumn& c : kSettingColumns)
     if (!same_setting(a, b, c)) return false;
-  return true;
+  return a.method == b.method;
 }
 
 // The group of r's condition, made for the condition's first run.
@@ -88,14 +88,18 @@ SummaryGroup& group_of(Summary& sum, const RunRecord& r) {
 
 void summary_add(Summary& sum, const RunRecord& r) {
   SummaryGroup& g = group_of(sum, r);
+  if (!r.method.empty()) paired_add(sum.paired, r);
   if (sum.runs == 0) sum.first_run = r.run;
-  ++sum.runs;
+  // The records of a run's several methods come in one after the other:
+  // the run counts once.
+  if (sum.runs == 0 || r.run != sum.last_run || r.method.empty()) ++sum.runs;
   sum.last_run = r.run;
   ++g.runs;
   switch (r.outcome) {
     case FitOutcome::kNoFit: ++g.nofit; return;
     case FitOutcome::kNoLagKept: ++g.nolag; break;
     case FitOutcome::kFitted: ++g.fitted; break;
+    case FitOutcome::kFailed: ++g.failed; return;
   }
   const bool fitted = r.outcome == FitOutcome::kFitted;
   ++g.counts[fitted ? r.count : 0];

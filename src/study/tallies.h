@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "reports/runrecord.h"
+#include "study/paired.h"
 
 // Tallies of one lag in one group, over the k runs that kept it. Means and
 // sums of squared deviations are running ones (Welford), so that a variance
@@ -33,6 +34,7 @@ struct SummaryGroup {
   RunRecord first;            // its first run's record: the settings and the true coefficients
   int runs = 0;
   int fitted = 0, nolag = 0, nofit = 0;
+  int failed = 0;             // fits of a method of method= that failed
   std::map<int, int> counts;  // retained-lag count → runs (runs with a fit)
   std::map<std::string, int> sets;  // retained lags ("1 2 5", "" for none) → runs (runs with a fit)
   int exact = 0;              // runs that kept exactly the true lags
@@ -49,10 +51,14 @@ struct Summary {
   int runs = 0;                // runs added
   int first_run = 0, last_run = 0;
   size_t last_group = 0;       // group of the last run added
+  Paired paired;               // the runs of a job with method=, for the paired comparisons
 };
 
 // Adds one finished run to the group of its condition (a new group for the
 // condition's first run). The settings enter the group's key beside the
 // condition number: a condition's runs share their settings, and runs that
-// differ in a setting are never summarised together.
+// differ in a setting are never summarised together. In a job with
+// method= each method of a run is a record of its own, in its own group;
+// the records of a run's methods come one after the other and the run
+// counts once in the job's runs.
 void summary_add(Summary& sum, const RunRecord& r);

@@ -75,6 +75,10 @@ const RunSetting kRunSettingRows[] = {
     {Id::kThreshold, "threshold", "hreshold", R::kReal, "in (0, 1]", 13, true,
      [](const RunSpec& r) { return item("threshold", real_text(r.pthresh)); }},
     {Id::kRepeat, "repeat", "repeat", R::kInteger, "1 ... 9999999", 0, true, nullptr},
+    // The methods fitted to each run's one series (control/methods.h): a
+    // list, but not of the grid; the summary names a group's method apart.
+    {Id::kMethod, "method", "method", R::kText, "a list of methods estimator-rule, such as yw-t,ols-bic", 0, true,
+     nullptr},
 };
 
 const SettingColumn kSettingColumnRows[] = {

@@ -39,7 +39,7 @@ enum class SettingReader {
 // The run block's settings, in the order of the summary's settings lines.
 enum class RunSettingId {
   kSize, kModel, kLag, kMagnitude, kFrequency, kStdDev, kType, kIntercept, kSlope, kQuadratic, kDrift,
-  kDetrend, kFit, kThreshold, kRepeat,
+  kDetrend, kFit, kThreshold, kRepeat, kMethod,
 };
 
 // One keyword of the run block.

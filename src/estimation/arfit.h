@@ -1,0 +1,114 @@
+// arfit: what every autoregressive estimator of the method list hands back
+// (ArFit), the names of the estimators and order rules (ArMethod), and the
+// steps they share: the residuals of a fitted model, its least-squares
+// statistics, the Durbin–Levinson recursion and the information criteria.
+//
+// Conventions a caller can get wrong:
+// - x is 0-based: x[t-1] is the value at time t = 1 … n.
+// - φ has the regression sign, x(t) = c + Σ_j φ(j)·x(t − L(j)) + e(t); the
+//   simulated model's polynomial coefficients are a(L(j)) = −φ(j).
+// - The level of a fit is given as the intercept c. An estimator that fits
+//   a mean m (x(t) − m = Σ φ(j)·(x(t − L(j)) − m) + e(t)) has
+//   c = m·(1 − Σ_j φ(j)); `mean` keeps m itself (for ols c/(1 − Σ φ)).
+// - Everything is double precision; the series is single.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+// Status of one method's fit. A failed fit is an outcome of the run, never
+// a stop of the study.
+enum ArStatus : int {
+  kArOk = 0,
+  kArSingular = 1,      // normal equations or lag covariance not positive definite
+  kArNotConverged = 2,  // the likelihood maximisation did not converge
+};
+
+enum class ArEstimator { yw, ols, burg, mle };
+enum class ArRule { t, full, aic, aicc, bic, hqc };
+
+struct ArMethod {
+  ArEstimator est = ArEstimator::yw;
+  ArRule rule = ArRule::t;
+};
+
+// The method's name as written in a run block, e.g. "yw-t", "burg-bic".
+std::string method_name(ArMethod m);
+// Reads one name; false for an unknown one or an undefined combination
+// (the t rule exists for yw and ols only).
+bool method_parse(const std::string& name, ArMethod& m);
+// Every defined name, comma-separated, in table order: for messages.
+std::string method_names();
+
+// One method's fit of a series.
+struct ArFit {
+  int status = kArOk;
+  std::vector<int> L;         // retained lags, ascending
+  std::vector<double> phi;    // coefficients, regression sign
+  std::vector<double> se;     // their standard errors
+  std::vector<double> t;      // phi/se
+  std::vector<double> e;      // n residuals; 0 before the first fitted time
+  int first = 0;              // first fitted time (1-based) of e
+  double icept = 0;           // intercept c
+  double mean = 0;            // level m = c/(1 − Σ φ)
+  double s = 0;               // residual standard error (see arstats)
+  double adjr2 = 0;           // adjusted R square (see arstats)
+  double sigma2 = 0;          // the estimator's own innovation variance
+  double loglik = 0;          // mle: exact Gaussian log-likelihood at the optimum
+  int order = -1;             // the order a criterion chose (-1: no criterion)
+  std::vector<double> ic;     // the criterion for the orders 0 … k
+  int count() const { return static_cast<int>(L.size()); }
+};
+
+// Residuals e(t) = x(t) − c − Σ_j φ(j)·x(t − L(j)) for t = first … n (e is
+// resized to n, zero before first, first > L(last)); returns Σ e².
+double arresid(std::span<const float> x, int n, std::span<const double> phi,
+               std::span<const int> L, double c, int first, std::vector<double>& e);
+
+// Residuals and statistics of the model in fit (L, phi, icept) over
+// t = first … n, m = n − first + 1 observations, np = L.size():
+//   s² = SSE/(m − np − 1), R² = 1 − SSE/Σ(x(t) − x̄)², adjusted R² =
+//   1 − (1 − R²)(m − 1)/(m − np − 1), x̄ the mean of those x(t);
+//   SE(j) = s·√[(X_cᵀX_c)⁻¹](j, j), X_c the lagged values x(t − L(j))
+//   centred on their means over the same t (the least-squares covariance
+//   of the lag regression with an intercept), t(j) = φ(j)/SE(j).
+// Returns kArSingular when X_cᵀX_c is not positive definite or m − np − 1
+// < 1, kArOk otherwise. Also sets first and mean.
+int arstats(std::span<const float> x, int n, int first, ArFit& fit);
+
+// The mean of x(t − lag) over t = first … n (a lag regressor's mean).
+double lagmean(std::span<const float> x, int n, int first, int lag);
+
+// The centred cross products of x(t − i) and x(t − j) for the lags
+// i, j = 0 … k over t = first … n (first > k), each column centred on its
+// mean over those t: order k + 1, column-major, both triangles, into g.
+// O(n·k + k²): the first row by inner products, the rest by moving the
+// window of the row before by one step.
+void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g);
+
+// X_cᵀX_c of the lags L (ascending) over t = first … n, from lagcross
+// (xbar is not used): element (i, j) =
+// Σ_t (x(t − L(i)) − xbar[i])·(x(t − L(j)) − xbar[j]), upper triangle with
+// the diagonal, column-major with leading dimension L.size(), into g.
+void laggram(std::span<const float> x, int n, int first, std::span<const int> L,
+             std::span<const double> xbar, std::vector<double>& g);
+
+// Durbin–Levinson: the coefficients of the orders 1 … k from the partial
+// autocorrelations kappa(1 … k): phi[p-1] holds order p's p coefficients,
+// φ(p, p) = κ(p), φ(p, j) = φ(p−1, j) − κ(p)·φ(p−1, p−j).
+std::vector<std::vector<double>> arlevinson(std::span<const double> kappa);
+
+// The criterion `rule` (aic, aicc, bic or hqc) of a fit with log-likelihood
+// llf on m observations with kpar free parameters:
+//   aic = −2 llf + 2 kpar, aicc = −2 llf + 2 kpar·m/(m − kpar − 1),
+//   bic = −2 llf + ln(m)·kpar, hqc = −2 llf + 2 ln(ln m)·kpar;
+// aicc is +∞ when m − kpar − 1 <= 0.
+double arcriterion(ArRule rule, double llf, int m, int kpar);
+
+// The conditional Gaussian log-likelihood of residuals with sum of squares
+// sse on m observations at σ² = sse/m: −m/2·(ln(2πσ²) + 1).
+double arcondllf(double sse, int m);
+
+// The smallest order whose criterion is least (the first minimum).
+int arbest(std::span<const double> ic);

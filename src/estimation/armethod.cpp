@@ -1,0 +1,246 @@
+// One method of the method list fitted to a series (see armethod.h).
+#include "estimation/armethod.h"
+
+#include <cmath>
+#include <vector>
+
+#include "estimation/arburg.h"
+#include "estimation/armle.h"
+#include "estimation/arols.h"
+#include "estimation/far.h"
+
+namespace {
+
+std::vector<int> first_lags(int p) {
+  std::vector<int> L(p);
+  for (int j = 0; j < p; ++j) L[j] = j + 1;
+  return L;
+}
+
+// Far's workspace and equations for fit lag k, built once by cr.
+struct YwEquations {
+  int k = 0;
+  std::vector<double> a, rhs, diag, c, work;
+  double m = 0, c0 = 0;
+  YwEquations(std::span<const float> x, int n, int k_)
+      : k(k_), a(static_cast<std::size_t>(k_) * k_), rhs(k_), diag(k_), c(k_), work(farwork(k_)) {
+    cr(x, a, rhs, c, work, m, c0, n, k);
+  }
+};
+
+// far's results in single precision, as an ArFit.
+void from_far(std::span<const double> phi, std::span<const float> se, std::span<const float> e,
+              std::span<const int> L, int count, double m, float adjr2, float s, ArFit& fit) {
+  fit.L.assign(L.begin(), L.begin() + count);
+  fit.phi.assign(phi.begin(), phi.begin() + count);
+  fit.se.assign(se.begin(), se.begin() + count);
+  fit.t.resize(count);
+  double sphi = 0.0;
+  for (int j = 0; j < count; ++j) {
+    fit.t[j] = static_cast<float>(phi[j]) / se[j];
+    sphi += phi[j];
+  }
+  fit.e.assign(e.begin(), e.end());
+  fit.first = count > 0 ? fit.L.back() + 1 : 1;
+  fit.mean = m;
+  fit.icept = m * (1.0 - sphi);
+  fit.adjr2 = adjr2;
+  fit.s = s;
+}
+
+void yw_t(std::span<const float> x, int n, int k, float alpha, ArFit& fit, Unit& u) {
+  std::vector<double> phi(k);
+  std::vector<float> se(k), e(n);
+  std::vector<int> L(k);
+  float adjr2 = 0, s = 0;
+  int count = 0, ier = 0;
+  far(x, phi, se, e, L, adjr2, s, n, k, count, alpha, ier, u);
+  if (ier != 0) {
+    fit.status = kArSingular;
+    return;
+  }
+  double m = 0.0;
+  for (int t = 0; t < n; ++t) m += x[t];
+  from_far(phi, se, e, L, count, m / n, count > 0 ? adjr2 : 0.0f, count > 0 ? s : 0.0f, fit);
+}
+
+// One pass of far's ar on the equations of order p (lags 1 … p).
+void yw_order(std::span<const float> x, int n, YwEquations& q, int p, ArFit& fit, Unit& u) {
+  if (p == 0) {
+    from_far({}, {}, std::vector<float>(n), {}, 0, q.m, 0.0f, 0.0f, fit);
+    return;
+  }
+  std::vector<int> L = first_lags(p);
+  if (p < q.k) reduce(q.a, q.rhs, q.c, q.c0, p, L);
+  std::vector<double> phi(p);
+  std::vector<float> se(p), e(n);
+  float adjr2 = 0, s = 0;
+  int ier = 0, count = 0;
+  // alpha = 1: the pass's own test does not matter, every lag stays.
+  ar(x, phi, se, e, q.a, q.rhs, q.diag, q.c, q.work, n, q.m, q.c0, adjr2, s, 1.0f, ier, L, p,
+     count, u);
+  if (ier != 0) {
+    fit.status = kArSingular;
+    return;
+  }
+  from_far(phi, se, e, first_lags(p), p, q.m, adjr2, s, fit);
+}
+
+// Partial autocorrelations from the autocovariances (Durbin–Levinson).
+bool yw_pacf(const YwEquations& q, std::vector<double>& kappa) {
+  kappa.assign(q.k, 0.0);
+  std::vector<double> phi, next;
+  double v = q.c0;
+  for (int p = 1; p <= q.k; ++p) {
+    if (!(v > 0)) return false;
+    double num = q.c[p - 1];
+    for (int j = 1; j < p; ++j) num -= phi[j - 1] * q.c[p - j - 1];
+    const double kp = num / v;
+    next.assign(p, kp);
+    for (int j = 1; j < p; ++j) next[j - 1] = phi[j - 1] - kp * phi[p - j - 1];
+    phi = next;
+    kappa[p - 1] = kp;
+    v *= 1.0 - kp * kp;
+  }
+  return true;
+}
+
+// Criteria of the orders 0 … k from each order's coefficients with the
+// level m, all on the residuals over t = k+1 … n.
+std::vector<double> nested_ic(std::span<const float> x, int n, int k, double m,
+                              std::span<const double> kappa, ArRule rule) {
+  const auto phi = arlevinson(kappa);
+  std::vector<double> ic(k + 1), e;
+  for (int p = 0; p <= k; ++p) {
+    std::vector<double> f = p > 0 ? phi[p - 1] : std::vector<double>{};
+    double sphi = 0.0;
+    for (double v : f) sphi += v;
+    const std::vector<int> L = first_lags(p);
+    const double sse = arresid(x, n, f, L, m * (1.0 - sphi), k + 1, e);
+    ic[p] = arcriterion(rule, arcondllf(sse, n - k), n - k, p + 1);
+  }
+  return ic;
+}
+
+bool is_criterion(ArRule r) { return r != ArRule::t && r != ArRule::full; }
+
+void yw_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit,
+               Unit& u) {
+  if (rule == ArRule::t) return yw_t(x, n, k, alpha, fit, u);
+  YwEquations q(x, n, k);
+  int p = k;
+  if (is_criterion(rule)) {
+    std::vector<double> kappa;
+    if (!yw_pacf(q, kappa)) {
+      fit.status = kArSingular;
+      return;
+    }
+    fit.ic = nested_ic(x, n, k, q.m, kappa, rule);
+    p = fit.order = arbest(fit.ic);
+  }
+  yw_order(x, n, q, p, fit, u);
+}
+
+// The two-sided normal test of the t rule: P(|Z| < |t|) > 1 − alpha.
+bool passes(double t, float alpha) {
+  return std::erf(std::fabs(t) / std::sqrt(2.0)) > 1.0 - static_cast<double>(alpha);
+}
+
+void ols_t(std::span<const float> x, int n, int k, float alpha, ArFit& fit) {
+  std::vector<int> L = first_lags(k);
+  // Every pass that goes on drops at least one lag.
+  for (int pass = 0; pass < k; ++pass) {
+    fit.status = arols(x, n, k + 1, L, fit);
+    if (fit.status != kArOk) return;
+    std::vector<int> kept;
+    for (int j = 0; j < fit.count(); ++j)
+      if (passes(fit.t[j], alpha)) kept.push_back(L[j]);
+    if (kept.size() == L.size()) return;
+    L = kept;
+    if (L.empty()) break;
+  }
+  fit.status = arols(x, n, k + 1, L, fit);
+}
+
+void ols_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit) {
+  if (rule == ArRule::t) return ols_t(x, n, k, alpha, fit);
+  int p = k;
+  if (is_criterion(rule)) {
+    std::vector<double> sse;
+    if (arolsorders(x, n, k, sse) != kArOk) {
+      fit.status = kArSingular;
+      return;
+    }
+    fit.ic.resize(k + 1);
+    for (int q = 0; q <= k; ++q) fit.ic[q] = arcriterion(rule, arcondllf(sse[q], n - k), n - k, q + 1);
+    p = fit.order = arbest(fit.ic);
+  }
+  fit.status = arols(x, n, k + 1, first_lags(p), fit);
+}
+
+void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit) {
+  std::vector<double> kappa;
+  double m = 0;
+  if (!arburg(x, n, k, kappa, m)) {
+    fit.status = kArSingular;
+    return;
+  }
+  int p = k;
+  if (is_criterion(rule)) {
+    fit.ic = nested_ic(x, n, k, m, kappa, rule);
+    p = fit.order = arbest(fit.ic);
+  }
+  fit.L = first_lags(p);
+  fit.phi = p > 0 ? arlevinson(std::span<const double>(kappa).first(p)).back() : std::vector<double>{};
+  double sphi = 0.0;
+  for (double v : fit.phi) sphi += v;
+  fit.icept = m * (1.0 - sphi);
+  fit.status = arstats(x, n, p + 1, fit);
+  fit.sigma2 = 0.0;
+  for (double v : fit.e) fit.sigma2 += v * v;
+  fit.sigma2 /= n - p;
+}
+
+void mle_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit) {
+  std::vector<double> kappa;
+  double m = 0;
+  if (!arburg(x, n, k, kappa, m)) {
+    fit.status = kArSingular;
+    return;
+  }
+  // Each order from Burg's estimate of that order (Burg's orders are nested).
+  const int lo = is_criterion(rule) ? 0 : k;
+  std::vector<ArFit> fits(k + 1 - lo);
+  std::vector<double> ic;
+  for (int p = lo; p <= k; ++p) {
+    if (armle(x, n, p, std::span<const double>(kappa).first(p), fits[p - lo]) != kArOk) {
+      fit.status = kArNotConverged;
+      return;
+    }
+    ic.push_back(arcriterion(rule, fits[p - lo].loglik, n, p + 2));
+  }
+  const int chosen = is_criterion(rule) ? arbest(ic) : 0;
+  fit = std::move(fits[chosen]);
+  if (is_criterion(rule)) {
+    fit.ic = std::move(ic);
+    fit.order = chosen;
+  }
+  const double mu = fit.mean, sigma2 = fit.sigma2, loglik = fit.loglik;
+  fit.status = arstats(x, n, fit.count() + 1, fit);
+  fit.mean = mu;
+  fit.sigma2 = sigma2;
+  fit.loglik = loglik;
+}
+
+}  // namespace
+
+void armethod(std::span<const float> x, int n, int k, float alpha, ArMethod method, ArFit& fit,
+              Unit& u) {
+  fit = ArFit{};
+  switch (method.est) {
+    case ArEstimator::yw: return yw_method(x, n, k, alpha, method.rule, fit, u);
+    case ArEstimator::ols: return ols_method(x, n, k, alpha, method.rule, fit);
+    case ArEstimator::burg: return burg_method(x, n, k, method.rule, fit);
+    case ArEstimator::mle: return mle_method(x, n, k, method.rule, fit);
+  }
+}

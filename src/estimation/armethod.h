@@ -1,0 +1,38 @@
+// armethod: one method of the method list (an estimator and an order rule,
+// see arfit.h) fitted to a run's series, with fit lag k:
+//   yw    the Yule–Walker equations from the autocovariances about the mean
+//         (far's equations); t is far itself, the other rules solve far's
+//         equations of the chosen order in one pass of ar, so the standard
+//         errors are far's: s·√C(j, j), C the inverse of the equations of
+//         plain autocovariance sums, s² = SSE/(n − np − 1).
+//   ols   conditional least squares with an intercept over t = k+1 … n
+//         (arols); standard errors s·√[(X_cᵀX_c)⁻¹](j, j) (arstats).
+//   burg  Burg's method on the series less its mean (arburg).
+//   mle   exact Gaussian maximum likelihood with the mean (armle), started
+//         from Burg's estimate of the same order.
+//   burg and mle take the least-squares standard errors of arstats over
+//   t = p+1 … n at their own coefficients and level.
+// Rules:
+//   t     iterative elimination at the threshold alpha (yw: far; ols: all
+//         lags that fail the two-sided normal test P(|Z| < |t|) > 1 − alpha
+//         are dropped at once and the rest refitted on the same
+//         observations, until all pass or none is left);
+//   full  lags 1 … k;
+//   aic, aicc, bic, hqc  the order 0 … k minimising the criterion, then
+//         lags 1 … p. yw, ols, burg: the conditional Gaussian likelihood of
+//         each order's residuals over the same t = k+1 … n (arcondllf,
+//         σ² = SSE/(n − k)), kpar = p + 1; mle: the exact likelihood of each
+//         order over t = 1 … n, kpar = p + 2.
+#pragma once
+
+#include <span>
+
+#include "estimation/arfit.h"
+#include "units/unit.h"
+
+// Fits `method` to the n values x with fit lag k (1 <= k <= n/2, n − k − 1
+// >= 1: far's checks, made by the caller) at threshold alpha. fit.status
+// tells a failed fit (kArSingular, kArNotConverged); count 0 is a fit that
+// kept no lag. The messages of far's own failures go to u.
+void armethod(std::span<const float> x, int n, int k, float alpha, ArMethod method, ArFit& fit,
+              Unit& u);

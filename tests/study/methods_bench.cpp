@@ -1,0 +1,88 @@
+// Cost per run of each method against the design's fit (yw-t), on the
+// series of an AR(2) study run (n = 500, magnitude 0.9, fit lag 10): each
+// method fitted to the same 200 series, the best of three rounds, printed
+// with its ratio to yw-t. Run by scripts/methods_bench.sh; prints figures,
+// asserts nothing.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "estimation/armethod.h"
+#include "synthesis/l90rand.h"
+#include "synthesis/polycof.h"
+#include "synthesis/series.h"
+#include "tests/message_unit.h"
+#include "units/run.h"
+#include "units/uniform.h"
+
+namespace {
+
+constexpr int kN = 500, kLag = 10, kSeries = 200, kRounds = 3;
+
+std::vector<float> series(unsigned seed) {
+  RunSpec rs;
+  rs.n = kN;
+  rs.p = 2;
+  rs.rmag = 0.9f;
+  rs.rfreq = 0.1f;
+  rs.sig = 1;
+  rs.nstart = 50;
+  rs.nburn = 87;
+  rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
+  Work w;
+  w.a.assign(3, 0);
+  w.x.assign(rs.ntotal + 1, 0);
+  w.e.assign(rs.ntotal + rs.n + 1 + rs.ndraw(), 0);
+  w.r.assign(rs.ntotal + 1, 0);
+  w.mag.assign(2, 0);
+  w.freq.assign(2, 0);
+  w.root.assign(2, {});
+  MessageUnit u;
+  layout(2, rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, u);
+  Uniform rng;
+  rng.seed(seed);
+  l90rand(rs.ndraw(), w.e, 'g', 'n', rng, u);
+  generate(rs, w, u);
+  return std::vector<float>(w.x.begin(), w.x.begin() + kN);
+}
+
+// Seconds per fit of `name`, the best of kRounds rounds over all series.
+double per_fit(const std::vector<std::vector<float>>& xs, const char* name) {
+  ArMethod m;
+  method_parse(name, m);
+  MessageUnit u;
+  ArFit f;
+  double best = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& x : xs) armethod(x, kN, kLag, 0.05f, m, f, u);
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+    best = std::min(best, d.count() / kSeries);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  std::vector<std::vector<float>> xs;
+  for (int k = 0; k < kSeries; ++k) xs.push_back(series(1000 + k));
+  const double base = per_fit(xs, "yw-t");
+  std::printf("n = %d, fit lag %d, %d series: microseconds per fit and ratio to yw-t\n", kN, kLag, kSeries);
+  std::printf("%-10s %10.1f %7.2f\n", "yw-t", base * 1e6, 1.0);
+  for (const char* est : {"yw", "ols", "burg", "mle"}) {
+    const double full = per_fit(xs, (std::string(est) + "-full").c_str());
+    std::printf("%-10s %10.1f %7.2f\n", (std::string(est) + "-full").c_str(), full * 1e6, full / base);
+    double added = 0;
+    for (const char* rule : {"aic", "aicc", "bic", "hqc"}) {
+      const std::string name = std::string(est) + "-" + rule;
+      const double t = per_fit(xs, name.c_str());
+      std::printf("%-10s %10.1f %7.2f\n", name.c_str(), t * 1e6, t / base);
+      added += t - full;
+    }
+    std::printf("%-10s %10s %7.2f  (the four criteria's cost over %s-full, in design fits)\n", "", "", added / base, est);
+  }
+  return 0;
+}
