@@ -35,12 +35,22 @@ using Vec = double __attribute__((vector_size(kWidth * sizeof(double))));
 constexpr std::size_t kLanes = 8;
 constexpr std::size_t kParts = kLanes / kWidth;
 
-// Calls f(std::integral_constant<std::size_t, i>{}) for i = 0 … N−1, each
+// An index known when compiling, as std::integral_constant, but a type of
+// this file's own: where nothing is inlined (a debug build) its conversion
+// is a function of its own, which must stay local to each level's object
+// rather than be shared by the linker between levels.
+template <std::size_t I>
+struct Index {
+  static constexpr std::size_t value = I;
+  constexpr operator std::size_t() const { return I; }
+};
+
+// Calls f(Index<i>{}) for i = 0 … N−1, each
 // call written out.
 template <std::size_t N, class F>
 [[gnu::always_inline]] inline void unrolled(F&& f) {
   [&]<std::size_t... i>(std::index_sequence<i...>) {
-    (f(std::integral_constant<std::size_t, i>{}), ...);
+    (f(Index<i>{}), ...);
   }(std::make_index_sequence<N>{});
 }
 

@@ -231,7 +231,8 @@ TEST(Measures, ACoverageOfZeroByConstructionIsNotAMeasure) {
       r.pthresh = threshold;
       summary_add(sum, r);
     }
-    const LagMeasures& l3 = measures(sum)[0].lags[2];
+    const std::vector<ConditionMeasures> cms = measures(sum);
+    const LagMeasures& l3 = cms[0].lags[2];
     ASSERT_EQ(l3.lag, 3);
     EXPECT_EQ(l3.coverage.by_construction, threshold <= 0.05f);
     EXPECT_EQ(l3.coverage.defined, threshold > 0.05f);
@@ -294,7 +295,8 @@ TEST(Measures, TheMcseOfTheEmpiricalSeAgreesWithTheBootstrap) {
       if (keep) kept.push_back(a);
       all.push_back(keep ? a : 0.0);
     }
-    const LagMeasures& l3 = measures(sum)[0].lags[2];
+    const std::vector<ConditionMeasures> cms = measures(sum);
+    const LagMeasures& l3 = cms[0].lags[2];
     ASSERT_EQ(l3.lag, 3);
     const auto same = [](double s) { return s; };
     const auto rel = [](double s) { return 100 * (0.1f / s - 1); };
