@@ -15,7 +15,6 @@
 #include "control/version.h"
 #include "study/csv.h"
 #include "study/csvread.h"
-#include "synthesis/polycof.h"
 #include "units/line_source.h"
 #include "units/stop.h"
 
@@ -148,18 +147,6 @@ std::string pass_copy(Pass& p, const std::string& name, Unit& out) {
   }
   if (src->failed()) return unreadable(p.io, name, 0);
   return compare_sum(p.m, name, sum);
-}
-
-// The true coefficients of a run, laid out again from its settings (the
-// study files hold only those of the lags kept).
-void lay_truth(RunRecord& r) {
-  const int m = std::max(r.p, r.q);
-  std::vector<double> mag(m), freq(m);
-  std::vector<std::complex<double>> root(m);
-  std::vector<float> a(m + 1);
-  Unit quiet;
-  layout(m, r.rmag, r.rfreq, mag, freq, root, a, quiet);
-  r.truth.assign(a.begin(), a.begin() + m);
 }
 
 // The part's Lags.csv rows of run r: exactly r.count rows of that run (and

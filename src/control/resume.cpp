@@ -14,7 +14,6 @@
 #include "control/parts.h"
 #include "study/csv.h"
 #include "study/csvread.h"
-#include "synthesis/polycof.h"
 #include "units/memory_sink.h"
 #include "units/stop.h"
 
@@ -86,18 +85,6 @@ struct LineReader {
 };
 
 [[noreturn]] void refuse(Io& io, const std::string& why) { stop({&io.u6}, {FreeLine().a(why)}); }
-
-// The true coefficients of a run, laid out again from its settings (the
-// study files hold only those of the lags kept).
-void lay_truth(RunRecord& r) {
-  const int m = std::max(r.p, r.q);
-  std::vector<double> mag(m), freq(m);
-  std::vector<std::complex<double>> root(m);
-  std::vector<float> a(m + 1);
-  Unit quiet;
-  layout(m, r.rmag, r.rfreq, mag, freq, root, a, quiet);
-  r.truth.assign(a.begin(), a.begin() + m);
-}
 
 // A complete run's rows tallied again, as the run tallied them: its rows of
 // Runs.csv (one, or in a job with method= one per method, in the order

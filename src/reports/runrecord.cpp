@@ -2,6 +2,10 @@
 #include "reports/runrecord.h"
 
 #include <algorithm>
+#include <complex>
+
+#include "synthesis/polycof.h"
+#include "units/unit.h"
 
 const char* outcome_text(FitOutcome o) {
   switch (o) {
@@ -46,3 +50,15 @@ std::string lag_set(const RunRecord& r) {
 }
 
 bool true_lags_known(const RunRecord& r) { return r.q <= 0; }
+
+// The true coefficients of a run, laid out again from its settings (the
+// study files hold only those of the lags kept).
+void lay_truth(RunRecord& r) {
+  const int m = std::max(r.p, r.q);
+  std::vector<double> mag(m), freq(m);
+  std::vector<std::complex<double>> root(m);
+  std::vector<float> a(m + 1);
+  Unit quiet;
+  layout(m, r.rmag, r.rfreq, mag, freq, root, a, quiet);
+  r.truth.assign(a.begin(), a.begin() + m);
+}

@@ -139,3 +139,8 @@ std::string lag_set(const RunRecord& r);
 // AR model or of white noise (p = 0: none). False for an MA model, whose
 // AR representation has no finite set of lags.
 bool true_lags_known(const RunRecord& r);
+
+// Fills r.truth, the simulated model's coefficients a(1 … m) (generator
+// sign, a = −φ), laid out again from the run's settings: the study files
+// keep only the estimates of the lags kept.
+void lay_truth(RunRecord& r);
