@@ -121,6 +121,12 @@ TEST(UnreadSettings, AWordValueThatNoSettingReadsGetsAHint) {
        " Hint: line 10 of quintrel.cnl holds magnitud=0.9, which no setting of the run block of run 1 reads\n"
        " Hint: magnitude= is not in the run block of run 1\n"},
       {"a correct file", join({program(1, {"csv first run=1"}), run_block({{"repeat", "repeat=1"}})}), 0, ""},
+      // An = inside a value is part of that value, read or not, and the
+      // block may end right after it.
+      {"an = inside an unread value", join({program(1), run_block({{"frist", "frist run=5=6"}})}), 0,
+       " Hint: line 13 of quintrel.cnl holds frist run=5=6, which no setting of the run block of run 1 reads\n"},
+      {"an = inside a read value ending the block", join({program(1), run_block({{"dev", "std dev=1.0="}})}), 1,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

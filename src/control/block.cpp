@@ -125,6 +125,8 @@ void unread_hints(Io& io, std::string_view text, const std::vector<std::string_v
   }
   std::size_t after = 0;  // the end of the last value
   for (std::size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
+    // An = inside the value before it (std dev=0.=) belongs to that value.
+    if (eq < after) continue;
     const std::size_t end = std::min(text.find(' ', eq), text.size());
     const std::size_t from = std::max(after, line_start(io.cnl_place, eq));
     after = end;
