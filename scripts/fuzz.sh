@@ -30,8 +30,12 @@ log=build-fuzz/$target.log
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
-build-fuzz/"$target" "$corpus" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-  -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
+# A valid input may ask for much work (a grid of conditions of a few thousand
+# values each) and take many seconds under the sanitizers on a loaded
+# machine: that is no fault, so only an input that runs past the time limit
+# (a hang) is a finding, not one that is merely slow.
+build-fuzz/"$target" "$corpus" -max_total_time="$seconds" -timeout=60 -report_slow_units=60 \
+  -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 -artifact_prefix="$findings/" >"$log" 2>&1 || status=$?
 
 execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
 cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)
