@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "study/factors.h"
@@ -31,16 +33,20 @@ std::string fixed(double v, int d) {
 struct Column {
   const char* name;     // file stem after "lagJ_"
   const char* what;     // caption
+  const char* note;     // the caption's bracket: the sign and what a dropped lag counts as
   bool share;
   const Measure LagMeasures::*field;
 };
 
+// What a dropped lag counts as in a measure of a^ over all runs.
+constexpr const char* kSignNote = "a = -phi, the generator's sign; a dropped lag counts as a^ = 0";
+
 const Column kColumns[] = {
-    {"bias_all", "bias of a^ over all runs with a fit", false, &LagMeasures::bias_all},
-    {"emp_se_all", "empirical SE of a^ over all runs with a fit", false, &LagMeasures::emp_se_all},
-    {"rmse_all", "RMSE of a^ over all runs with a fit", false, &LagMeasures::rmse_all},
-    {"coverage_all", "coverage of a^ +- 1.96 SE over all runs with a fit (a dropped lag covers only a true a of 0)", true,
-     &LagMeasures::coverage_all},
+    {"bias_all", "bias of a^ over all runs with a fit", kSignNote, false, &LagMeasures::bias_all},
+    {"emp_se_all", "empirical SE of a^ over all runs with a fit", kSignNote, false, &LagMeasures::emp_se_all},
+    {"rmse_all", "RMSE of a^ over all runs with a fit", kSignNote, false, &LagMeasures::rmse_all},
+    {"coverage_all", "coverage of a^ +- 1.96 SE over all runs with a fit",
+     "a dropped lag counts as a^ = 0 without an interval: it covers only a true a of 0", true, &LagMeasures::coverage_all},
 };
 
 const LagMeasures* find_lag(const ConditionMeasures& c, int lag) {
@@ -62,15 +68,26 @@ std::vector<std::vector<std::string>> cells(const Design& d, Cell cell) {
   return rows;
 }
 
+// The plain words of the captions that LaTeX sets as mathematics.
+struct MathWord {
+  const char* plain;
+  const char* latex;
+};
+const MathWord kMathWords[] = {{"a = -phi", "$a = -\\phi$"}, {"a^", "$\\hat{a}$"}, {"-phi", "$-\\phi$"}, {"+-", "$\\pm$"}};
+
 std::string latex_escape(const std::string& text) {
   std::string out;
-  for (char c : text) {
-    if (c == '_' || c == '&' || c == '%' || c == '#' || c == '$') out += '\\';
-    if (c == '^') {
-      out += "\\^{}";
+  for (size_t k = 0; k < text.size(); ++k) {
+    const auto word = std::find_if(std::begin(kMathWords), std::end(kMathWords),
+                                   [&](const MathWord& w) { return text.compare(k, std::strlen(w.plain), w.plain) == 0; });
+    if (word != std::end(kMathWords)) {
+      out += word->latex;
+      k += std::strlen(word->plain) - 1;
       continue;
     }
-    out += c;
+    const char c = text[k];
+    if (c == '_' || c == '&' || c == '%' || c == '#' || c == '$') out += '\\';
+    out += c == '^' ? std::string("\\^{}") : std::string(1, c);
   }
   return out;
 }
@@ -102,13 +119,52 @@ std::string row_conditions(const Design& d, const std::vector<ConditionMeasures>
   return t;
 }
 
+// A reference series' heading: its settings one under another, so that the
+// column is no wider than its cells.
+std::string latex_stack(const std::string& label) {
+  std::string t, rest = label;
+  for (size_t at; (at = rest.find(", ")) != std::string::npos; rest.erase(0, at + 2)) t += latex_escape(rest.substr(0, at)) + "\\\\";
+  t += latex_escape(rest);
+  return t.find("\\\\") == std::string::npos ? t : "\\begin{tabular}[b]{@{}r@{}}" + t + "\\end{tabular}";
+}
+
+// The headings: with a line setting, its name spans its values and
+// "reference" the reference series, under booktabs' partial rules, so that
+// a heading is no wider than the cells below it and a table of three values
+// and a baseline fits a page's text width.
+std::string latex_head(const Design& d) {
+  const size_t mains = static_cast<size_t>(std::count_if(d.series.begin(), d.series.end(), [](const Series& s) { return s.main; }));
+  const size_t refs = d.series.size() - mains;
+  const std::string prefix = d.line ? std::string(d.line->name) + " = " : std::string();
+  std::string top, rules;
+  if (d.line) {
+    top = " & \\multicolumn{" + std::to_string(mains) + "}{c}{" + latex_escape(d.line->name) + "}";
+    rules = "\\cmidrule(lr){2-" + std::to_string(1 + mains) + "}";
+    if (refs > 0) {
+      top += " & \\multicolumn{" + std::to_string(refs) + "}{c}{reference}";
+      rules += "\\cmidrule(lr){" + std::to_string(2 + mains) + "-" + std::to_string(1 + mains + refs) + "}";
+    }
+    top += " \\\\\n";
+    rules += "\n";
+  }
+  std::string names = latex_escape(x_name(d));
+  for (const Series& s : d.series) {
+    const bool value = s.main && !prefix.empty() && s.label.compare(0, prefix.size(), prefix) == 0;
+    names += " & " + (value ? latex_escape(s.label.substr(prefix.size())) : latex_stack(s.label.empty() ? "all conditions" : s.label));
+  }
+  return top + rules + names + " \\\\\n";
+}
+
+// The space between columns, 4 pt in place of LaTeX's 6 (set inside the
+// float, so nothing else of the document changes): four columns of
+// "-0.0074 (0.0008)" beside the rows' n then fit an article's text width.
+constexpr const char* kColumnGap = "\\setlength{\\tabcolsep}{4pt}";
+
 std::string latex(const Design& d, const std::vector<ConditionMeasures>& cm, const std::string& name,
                   const std::string& caption, const std::vector<std::vector<std::string>>& rows) {
   std::string t = "% " + name + ": " + caption + "\n\\begin{table}[htbp]\n\\centering\n\\caption{" + latex_escape(caption) +
-                  "}\n\\label{tab:" + name + "}\n\\begin{tabular}{l" + std::string(d.series.size(), 'r') + "}\n\\toprule\n" +
-                  latex_escape(x_name(d));
-  for (const Series& s : d.series) t += " & " + latex_escape(s.label.empty() ? "all conditions" : s.label);
-  t += " \\\\\n\\midrule\n";
+                  "}\n\\label{tab:" + name + "}\n" + kColumnGap + "\n\\begin{tabular}{l" + std::string(d.series.size(), 'r') + "}\n\\toprule\n" +
+                  latex_head(d) + "\\midrule\n";
   for (size_t r = 0; r < rows.size(); ++r) {
     t += x_text(d, d.xs[r]);
     for (const std::string& c : rows[r]) t += " & " + latex_cell(c);
@@ -171,8 +227,8 @@ std::vector<StudyTable> study_tables(const std::vector<ConditionMeasures>& cm) {
         return lm ? table_cell(lm->*col.field, col.share) : std::string("-");
       });
       const std::string name = "lag" + std::to_string(lag) + "_" + col.name;
-      const std::string caption = "Lag " + std::to_string(lag) + ": " + col.what +
-                                  " (a = -phi, the generator's sign; a dropped lag counts as a^ = 0)" + caption_tail(d);
+      const std::string caption =
+          "Lag " + std::to_string(lag) + ": " + col.what + " (" + col.note + ")" + caption_tail(d);
       tables.push_back(make(d, cm, name, caption, rows));
     }
   const auto rows = cells(d, [&](size_t c) { return table_cell(cm[c].exact_lags, true); });

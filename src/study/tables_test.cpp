@@ -74,11 +74,16 @@ TEST(Tables, RowsByTheFirstSettingColumnsByTheSecondAndTheReferenceLast) {
       "Rows: n; columns: magnitude, then the conditions outside the crossed design. Each cell: estimate (Monte Carlo "
       "standard error), rounded to the digits the MCSE supports; - not defined.";
   EXPECT_EQ(t[0].latex,
-            "% lag1_bias_all: " + caption + "\n\\begin{table}[htbp]\n\\centering\n\\caption{Lag 1: bias of a\\^{} over all "
-            "runs with a fit (a = -phi, the generator's sign; a dropped lag counts as a\\^{} = 0). Rows: n; columns: "
+            "% lag1_bias_all: " + caption + "\n\\begin{table}[htbp]\n\\centering\n\\caption{Lag 1: bias of $\\hat{a}$ over all "
+            "runs with a fit ($a = -\\phi$, the generator's sign; a dropped lag counts as $\\hat{a}$ = 0). Rows: n; columns: "
             "magnitude, then the conditions outside the crossed design. Each cell: estimate (Monte Carlo standard error), "
             "rounded to the digits the MCSE supports; - not defined.}\n\\label{tab:lag1_bias_all}\n"
-            "\\begin{tabular}{lrrr}\n\\toprule\nn & magnitude = 0.5 & magnitude = 0.9 & ar\\_order = 0, magnitude = 0.9 \\\\\n"
+            "\\setlength{\\tabcolsep}{4pt}\n\\begin{tabular}{lrrr}\n\\toprule\n"
+            // The line setting's name over its values, "reference" over the
+            // baseline, whose settings stand one under another.
+            " & \\multicolumn{2}{c}{magnitude} & \\multicolumn{1}{c}{reference} \\\\\n"
+            "\\cmidrule(lr){2-3}\\cmidrule(lr){4-4}\n"
+            "n & 0.5 & 0.9 & \\begin{tabular}[b]{@{}r@{}}ar\\_order = 0\\\\magnitude = 0.9\\end{tabular} \\\\\n"
             "\\midrule\n"
             "50 & $-$0.146 (0.003) & 0.04 (0.01) &  \\\\ % conditions 1 3 -\n"
             "500 & $-$0.0123 (0.0003) & 0.0015 (0.0004) & 0.00010 (0.00002) \\\\ % conditions 2 4 5\n"

@@ -6,7 +6,11 @@ Each LaTeX row ends with a comment naming the condition of each cell
 its MCSE from Summary.csv, both written with the decimals of the MCSE's
 first significant digit (4 for a coefficient, 3 for a share, when there
 is no MCSE or it is 0), and "-" exactly where Summary.csv's field is
-empty. The Markdown table must hold the same cells.
+empty. The Markdown table must hold the same cells. Each cell's condition
+must have the settings its row and column are headed by (the row's x value,
+"magnitude = 0.5", a reference's "ar_order = 0, magnitude = 0.9"), the
+LaTeX headings must name the same columns as the Markdown ones, and every
+condition of Summary.csv must have a cell in every table.
 
 usage: tables_check.py DIR"""
 import csv
@@ -49,6 +53,39 @@ def latex_rows(text):
     return rows
 
 
+def latex_headings(text):
+    """The column headings of the last heading row, a reference's stacked
+    settings joined by ", " as the Markdown heading writes them."""
+    head = text.split("\\toprule\n", 1)[1].split("\\midrule", 1)[0].strip().split("\n")[-1]
+    cells = [c.strip() for c in head.rstrip("\\").split(" & ")]
+    out = []
+    for c in cells:
+        c = re.sub(r"\\begin\{tabular\}\[b\]\{@\{\}r@\{\}\}(.*)\\end\{tabular\}", r"\1", c)
+        out.append(c.replace("\\\\", ", ").replace("\\_", "_"))
+    return out
+
+
+def heading_settings(label):
+    """The settings a column heading names: [] for "all conditions"."""
+    if label == "all conditions":
+        return []
+    return [tuple(part.split(" = ", 1)) for part in label.split(", ")]
+
+
+def same_setting(field, value):
+    if value == "-":
+        return field == ""
+    try:
+        return float(field) == float(value)
+    except ValueError:
+        return field == value
+
+
+def markdown_head(text):
+    lines = [l for l in text.split("\n") if l.startswith("| ")]
+    return [c.strip() for c in lines[0].strip("|").split("|")]
+
+
 def markdown_rows(text):
     lines = [l for l in text.split("\n") if l.startswith("| ")]
     return [[c.strip() for c in l.strip("|").split("|")] for l in lines[1:]]
@@ -70,17 +107,32 @@ def main():
             rows = latex_rows(f.read())
         with open(os.path.join(directory, "Tables", name + ".md")) as f:
             md = markdown_rows(f.read())
+        with open(os.path.join(directory, "Tables", name + ".md")) as f:
+            head = markdown_head(f.read())
+        with open(os.path.join(directory, "Tables", name + ".tex")) as f:
+            latex_head = latex_headings(f.read())
         assert len(md) == len(rows), f"{name}: {len(md)} Markdown rows, {len(rows)} LaTeX rows"
+        # A main column's LaTeX heading is its value alone, under the setting's name.
+        for got, want in zip(latex_head, head):
+            assert got == want or want.endswith(" = " + got), f"{name}: LaTeX heading {got!r}, Markdown {want!r}"
+        assert len(latex_head) == len(head), f"{name}: LaTeX headings {latex_head}, Markdown {head}"
+        x_setting, columns = head[0], [heading_settings(h) for h in head[1:]]
+        seen = []
         m = re.fullmatch(r"lag(\d+)_(\w+)", name)
         lag, measure = (m.group(1), m.group(2)) if m else ("any", name)
         for (x, got, conds), md_row in zip(rows, md):
             assert md_row == [x] + got, f"{name}, row {x}: Markdown {md_row} != LaTeX {[x] + got}"
             assert len(got) == len(conds), f"{name}, row {x}: {len(got)} cells, {len(conds)} conditions"
-            for cell, cond in zip(got, conds):
+            for cell, cond, column in zip(got, conds, columns):
                 where = f"{name}, row {x}, condition {cond}"
                 if cond == "-":
                     assert cell == "", f"{where}: {cell!r} where there is no condition"
                     continue
+                seen.append(cond)
+                settings = by[(cond, "any")]
+                assert same_setting(settings[x_setting], x), f"{where}: its {x_setting} is {settings[x_setting]}"
+                for setting, value in column:
+                    assert same_setting(settings[setting], value), f"{where}: its {setting} is {settings[setting]}, the column's {value}"
                 row = by.get((cond, lag))
                 if row is None:
                     # A lag no run of the condition kept, beyond its order: not in Summary.csv.
@@ -88,8 +140,9 @@ def main():
                 else:
                     want = want_cell(row[measure], row[measure + "_mcse"], measure in SHARES)
                     assert cell == want, f"{where}: {cell!r}, Summary.csv gives {want!r}"
-                    assert x == row["n"] or name == "", f"{where}: row {x} is not the condition's n {row['n']}"
                 cells += 1
+        conditions = sorted({r["condition"] for r in summary}, key=int)
+        assert sorted(seen, key=int) == conditions, f"{name}: cells of conditions {sorted(seen, key=int)}, Summary.csv has {conditions}"
     print(f"{len(tables)} tables, {cells} cells checked against Summary.csv")
 
 
