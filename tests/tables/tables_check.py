@@ -10,7 +10,10 @@ empty. The Markdown table must hold the same cells. Each cell's condition
 must have the settings its row and column are headed by (the row's x value,
 "magnitude = 0.5", a reference's "ar_order = 0, magnitude = 0.9"), the
 LaTeX headings must name the same columns as the Markdown ones, and every
-condition of Summary.csv must have a cell in every table.
+condition of Summary.csv must have a cell in every table. When methods are
+compared the columns are the methods and the rows come in groups (a LaTeX
+line "\\multicolumn{N}{l}{magnitude = 0.5}", a first Markdown column
+"series"); a cell is then its condition's row of its column's method.
 
 usage: tables_check.py DIR"""
 import csv
@@ -47,6 +50,8 @@ def latex_rows(text):
     body = text.split("\\midrule\n", 1)[1].split("\\bottomrule", 1)[0]
     rows = []
     for line in body.strip().split("\n"):
+        if line.startswith("\\multicolumn") or line == "\\addlinespace":
+            continue
         cells, comment = line.split(" \\\\ % conditions ")
         fields = [c.strip().replace("$-$", "-") for c in cells.split(" & ")]
         rows.append((fields[0], fields[1:], comment.split()))
@@ -97,8 +102,9 @@ def main():
         summary = list(csv.DictReader(f))
     by = {}
     for row in summary:
-        by.setdefault((row["condition"], row["lag"]), row)
-        by.setdefault((row["condition"], "any"), row)
+        method = row.get("method", "")
+        by.setdefault((row["condition"], method, row["lag"]), row)
+        by.setdefault((row["condition"], method, "any"), row)
     tables = sorted(n[:-4] for n in os.listdir(os.path.join(directory, "Tables")) if n.endswith(".tex"))
     assert "exact_lags" in tables and "lag1_bias_all" in tables, tables
     cells = 0
@@ -112,6 +118,10 @@ def main():
         with open(os.path.join(directory, "Tables", name + ".tex")) as f:
             latex_head = latex_headings(f.read())
         assert len(md) == len(rows), f"{name}: {len(md)} Markdown rows, {len(rows)} LaTeX rows"
+        grouped = head[0] == "series"
+        if grouped:
+            head = head[1:]
+            md = [r[1:] + [r[0]] for r in md]
         # A main column's LaTeX heading is its value alone, under the setting's name.
         for got, want in zip(latex_head, head):
             assert got == want or want.endswith(" = " + got), f"{name}: LaTeX heading {got!r}, Markdown {want!r}"
@@ -121,6 +131,7 @@ def main():
         m = re.fullmatch(r"lag(\d+)_(\w+)", name)
         lag, measure = (m.group(1), m.group(2)) if m else ("any", name)
         for (x, got, conds), md_row in zip(rows, md):
+            group = heading_settings(md_row.pop()) if grouped else []
             assert md_row == [x] + got, f"{name}, row {x}: Markdown {md_row} != LaTeX {[x] + got}"
             assert len(got) == len(conds), f"{name}, row {x}: {len(got)} cells, {len(conds)} conditions"
             for cell, cond, column in zip(got, conds, columns):
@@ -128,12 +139,13 @@ def main():
                 if cond == "-":
                     assert cell == "", f"{where}: {cell!r} where there is no condition"
                     continue
-                seen.append(cond)
-                settings = by[(cond, "any")]
+                method = dict(column + group).get("method", "")
+                seen.append((cond, method))
+                settings = by[(cond, method, "any")]
                 assert same_setting(settings[x_setting], x), f"{where}: its {x_setting} is {settings[x_setting]}"
-                for setting, value in column:
+                for setting, value in column + group:
                     assert same_setting(settings[setting], value), f"{where}: its {setting} is {settings[setting]}, the column's {value}"
-                row = by.get((cond, lag))
+                row = by.get((cond, method, lag))
                 if row is None:
                     # A lag no run of the condition kept, beyond its order: not in Summary.csv.
                     assert cell == "-", f"{where}: {cell!r} for a lag Summary.csv does not list"
@@ -141,8 +153,8 @@ def main():
                     want = want_cell(row[measure], row[measure + "_mcse"], measure in SHARES)
                     assert cell == want, f"{where}: {cell!r}, Summary.csv gives {want!r}"
                 cells += 1
-        conditions = sorted({r["condition"] for r in summary}, key=int)
-        assert sorted(seen, key=int) == conditions, f"{name}: cells of conditions {sorted(seen, key=int)}, Summary.csv has {conditions}"
+        groups = sorted({(r["condition"], r.get("method", "")) for r in summary})
+        assert sorted(seen) == groups, f"{name}: cells of conditions {sorted(seen)}, Summary.csv has {groups}"
     print(f"{len(tables)} tables, {cells} cells checked against Summary.csv")
 
 

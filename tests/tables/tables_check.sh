@@ -3,10 +3,12 @@
 # bundled grid example (an AR(2) at 5 sample sizes by 3 root magnitudes,
 # and its white-noise baseline at n = 200) and a study of 20 conditions (the
 # same 15 and white noise at each of the 5 sizes), both with 40 runs per
-# condition and the word tables, compiles every Tables/*.tex in a minimal
+# condition, and the bundled methods example (5 methods compared on the same
+# 15 conditions) with 20, each with the word tables, compiles every Tables/*.tex in a minimal
 # LaTeX document with booktabs (pdflatex, Debian's texlive-latex-base and
-# texlive-latex-recommended) and wants each to fit the text width of an
-# article (no overfull box), and checks every cell of every table against
+# texlive-latex-recommended) and wants each table of the two grids to fit
+# the text width of an article (no overfull box; five methods' columns of
+# 1,000 runs' digits do not), and checks every cell of every table against
 # Summary.csv (tables_check.py).
 # Installs the TeX packages with apt-get where it runs as root (or has a
 # sudo without password) and they are missing; exits 77 (skipped) with a
@@ -39,7 +41,7 @@ command -v python3 >/dev/null || { echo "SKIP: python3 is not installed: the cel
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/grid" "$work/grid20"
+mkdir -p "$work/grid" "$work/grid20" "$work/methods"
 # The grid example with 40 runs per condition and the word tables.
 sed -e 's/^runs=16000 /runs=640   /' -e 's/^repeat=1000 /repeat=40 /' -e 's/ repeat=1000 / repeat=40 /' \
     -e 's/^csv summary brief plots html tables /csv summary brief tables /' "$examples/grid/quintrel.cnl" >"$work/grid/quintrel.cnl"
@@ -54,10 +56,15 @@ grep -q '^runs=640 ' "$work/grid/quintrel.cnl" && grep -q 'tables' "$work/grid/q
   printf 'size=50,100,200,500,1000 *\nmodel=gaussian *\nAR lag=0 *\ntype=none *\nfit=AR(6) *\n'
   printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 *\nrepeat=40 *\n#\n'
 } >"$work/grid20/quintrel.cnl"
+# The methods example with 20 runs per condition and the word tables.
+sed -e 's/^runs=15000 /runs=300   /' -e 's/^repeat=1000 /repeat=20   /' \
+    -e 's/^brief summary        \*/brief summary tables */' "$examples/methods/quintrel.cnl" >"$work/methods/quintrel.cnl"
+grep -q '^runs=300 ' "$work/methods/quintrel.cnl" && grep -q '^brief summary tables' "$work/methods/quintrel.cnl" ||
+  { echo "FAIL: the methods example's control file is not as this check expects"; exit 1; }
 
 status=0
 count=0
-for job in grid grid20; do
+for job in grid grid20 methods; do
   dir=$work/$job
   (cd "$dir" && "$quintrel" </dev/null >stdout 2>stderr) || { echo "FAIL: the $job job exited $?"; cat "$dir/stderr"; exit 1; }
   for tex in "$dir"/Tables/*.tex; do
@@ -70,7 +77,7 @@ for job in grid grid20; do
       status=1
     fi
     [ -s "$dir/doc_$name.pdf" ] || { echo "FAIL: $job: Tables/$name.tex made no PDF"; status=1; }
-    ! grep -q '^Overfull \\hbox' "$dir/doc_$name.log" ||
+    [ "$job" = methods ] || ! grep -q '^Overfull \\hbox' "$dir/doc_$name.log" ||
       { echo "FAIL: $job: Tables/$name.tex is wider than the text: $(grep -m1 '^Overfull' "$dir/doc_$name.log")"; status=1; }
     count=$((count + 1))
   done
@@ -78,5 +85,5 @@ for job in grid grid20; do
   printf '%s: ' "$job"
   python3 "$here/tables_check.py" "$dir" || status=1
 done
-[ $status -eq 0 ] && echo "Tables: $count LaTeX tables compile with $(pdflatex --version | head -1), fit the text width, every cell matches Summary.csv"
+[ $status -eq 0 ] && echo "Tables: $count LaTeX tables compile with $(pdflatex --version | head -1), the grids' fit the text width, every cell matches Summary.csv"
 exit $status
