@@ -219,8 +219,12 @@ void design_section(Html& h, const PageJob& job, const std::vector<ConditionMeas
   std::string series;
   for (const Series& s : d.series)
     if (!s.main) series += (series.empty() ? "" : "; ") + s.label;
-  h.raw("<p>").txt(std::string("Plots and tables: x axis and rows ") + (d.x ? d.x->name : "the condition") +
-                   (d.line ? std::string(", one line or column per ") + d.line->name : std::string()) +
+  const bool by_method = d.method && d.line != d.method;
+  const std::string lines = !d.line  ? std::string()
+                            : by_method ? std::string(", one line per ") + d.line->name +
+                                              " and method (tables: a column per method, rows in groups by " + d.line->name + ")"
+                                        : std::string(", one line or column per ") + d.line->name;
+  h.raw("<p>").txt(std::string("Plots and tables: x axis and rows ") + (d.x ? d.x->name : "the condition") + lines +
                    (series.empty() ? "" : "; outside the crossed design, as reference: " + series) + ".").raw("</p>\n");
 }
 
