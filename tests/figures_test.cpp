@@ -137,14 +137,15 @@ TEST(Figures, WithoutGnuplotThePageSaysWhichPlotsAreNotDrawnAndHow) {
 // the legend counts the method's runs that kept the lag. (The records of a
 // run's other methods used to reach the plots after every method's group
 // had taken them, so the first method's estimates went to the last
-// method's plot.) The table's columns are the methods.
+// method's plot.) The table's columns are the methods; the page counts the
+// conditions, not the groups, and says how the methods are drawn.
 TEST(Figures, EachMethodsDistributionHoldsItsOwnEstimates) {
   const std::vector<std::string> methods = {"yw-t", "burg-bic"};
   Job job;
   const auto block = [](const char* size) {
     return run_block({{"size", size}, {"fit", "fit=AR(3)"}, {"method", "method=yw-t,burg-bic"}, {"repeat", "repeat=6"}});
   };
-  job.control(join({program(12, {"csv summary plots tables"}), block("size=60"), block("size=80")}));
+  job.control(join({program(12, {"csv summary html tables"}), block("size=60"), block("size=80")}));
   job.plat.program_error = "gnuplot: No such file or directory";
   ASSERT_EQ(job.run(), 0);
   for (int cond = 1; cond <= 2; ++cond)
@@ -167,6 +168,9 @@ TEST(Figures, EachMethodsDistributionHoldsItsOwnEstimates) {
       EXPECT_NE(job.file(name + ".gp").find("'lag 1: " + std::to_string(a.size()) + " runs of 6 kept it'"), std::string::npos);
     }
   EXPECT_NE(job.file("Tables/lag1_bias_all.md").find("| n | method = yw-t | method = burg-bic |\n"), std::string::npos);
+  const std::string page = job.file("Report.html");
+  EXPECT_NE(page.find("<tr><td class=\"l\">conditions</td><td>2</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("method=yw-t, burg-bic, compared on each run&#39;s one series"), std::string::npos);
 }
 
 // The word tables writes Tables/ (a study only), each table in LaTeX and
