@@ -4,9 +4,11 @@
 // and the one-run job's plot data equal to what its files report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,48 @@ TEST(Figures, WithoutGnuplotThePageSaysWhichPlotsAreNotDrawnAndHow) {
   EXPECT_NE(page.find("<code>gnuplot Plots/roots.gp</code> draws it."), std::string::npos);
   EXPECT_EQ(page.find("<svg"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos);
+}
+
+// Methods compared with method=: each condition has a distribution plot per
+// method, and each holds that method's own estimates (Lags.csv): the first
+// bin of lag 1 is centred half a bin above the method's smallest a^ and
+// the legend counts the method's runs that kept the lag. (The records of a
+// run's other methods used to reach the plots after every method's group
+// had taken them, so the first method's estimates went to the last
+// method's plot.) The table's columns are the methods; the page counts the
+// conditions, not the groups, and says how the methods are drawn.
+TEST(Figures, EachMethodsDistributionHoldsItsOwnEstimates) {
+  const std::vector<std::string> methods = {"yw-t", "burg-bic"};
+  Job job;
+  const auto block = [](const char* size) {
+    return run_block({{"size", size}, {"fit", "fit=AR(3)"}, {"method", "method=yw-t,burg-bic"}, {"repeat", "repeat=6"}});
+  };
+  job.control(join({program(12, {"csv summary html tables"}), block("size=60"), block("size=80")}));
+  job.plat.program_error = "gnuplot: No such file or directory";
+  ASSERT_EQ(job.run(), 0);
+  for (int cond = 1; cond <= 2; ++cond)
+    for (const std::string& m : methods) {
+      SCOPED_TRACE("condition " + std::to_string(cond) + ", " + m);
+      std::vector<double> a;
+      for (const std::string& row : job.lines("Lags.csv")) {
+        std::vector<std::string> f;
+        std::stringstream in(row);
+        for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+        if (f[0] == "run" || f[1] != "1" || f[6] != m || (std::stoi(f[0]) - 1) / 6 + 1 != cond) continue;
+        a.push_back(static_cast<float>(std::stod(f[3])));
+      }
+      ASSERT_FALSE(a.empty());
+      const auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+      const std::string name = "Plots/dist_c" + std::to_string(cond) + "_" + m;
+      const std::vector<std::string> data = job.lines(name + ".dat");
+      ASSERT_GT(data.size(), 1u);
+      EXPECT_NEAR(std::stod(data[1]), *lo + (*hi - *lo) / kDistBins / 2, 1e-6) << data[1];
+      EXPECT_NE(job.file(name + ".gp").find("'lag 1: " + std::to_string(a.size()) + " runs of 6 kept it'"), std::string::npos);
+    }
+  EXPECT_NE(job.file("Tables/lag1_bias_all.md").find("| n | method = yw-t | method = burg-bic |\n"), std::string::npos);
+  const std::string page = job.file("Report.html");
+  EXPECT_NE(page.find("<tr><td class=\"l\">conditions</td><td>2</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("method=yw-t, burg-bic, compared on each run&#39;s one series"), std::string::npos);
 }
 
 // The word tables writes Tables/ (a study only), each table in LaTeX and

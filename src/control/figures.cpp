@@ -87,6 +87,10 @@ void figures_add(Figures& f, const Summary& sum, const RunRecord& r) {
   plots_add(f.study, sum, r);
 }
 
+void figures_add_method(Figures& f, const Summary& sum, const RunRecord& r) {
+  if (f.plots && f.job.nruns > 1) plots_add_estimates(f.study, sum, r);
+}
+
 void figures_write(Io& io, Figures& f, const Summary& sum, int& status) {
   if ((!f.plots && !f.tables) || f.job.nruns < 1) return;
   std::vector<ConditionMeasures> cm;

@@ -31,6 +31,9 @@ void figures_clear(Io& io, const Figures& f);
 
 // After a finished run (added to sum when the job is a study).
 void figures_add(Figures& f, const Summary& sum, const RunRecord& r);
+// After another method's record of that run (method=), added to sum just
+// before: its estimates for the distribution plots of its method's group.
+void figures_add_method(Figures& f, const Summary& sum, const RunRecord& r);
 
 // Writes Plots/ and Report.html as the job asked, the study's from sum.
 // Each Plots/NAME.svg is removed before gnuplot runs, so gnuplot writes a

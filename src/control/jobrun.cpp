@@ -369,11 +369,16 @@ void record_run(Io& io, const ProgramBlock& pb, Study& study, const RunRecord& r
 
 void tally_run(const ProgramBlock& pb, Study& study, const RunRecord& rec) {
   // The plots of a study need the summary's tallies, Summary.out or not.
-  if (study.summary || ((study.fig.plots || study.fig.tables) && pb.nruns > 1)) {
-    summary_add(study.sum, rec);
-    for (const RunRecord& r : rec.more) summary_add(study.sum, r);
-  }
+  const bool tallied = study.summary || ((study.fig.plots || study.fig.tables) && pb.nruns > 1);
+  if (tallied) summary_add(study.sum, rec);
   figures_add(study.fig, study.sum, rec);
+  if (!tallied) return;
+  // Each method's record goes to the plots right after its own group took
+  // it, so that its estimates are drawn as its method's.
+  for (const RunRecord& r : rec.more) {
+    summary_add(study.sum, r);
+    figures_add_method(study.fig, study.sum, r);
+  }
 }
 
 void flush_run(Io& io) {

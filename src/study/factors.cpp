@@ -60,7 +60,7 @@ std::vector<size_t> largest_group(const Design& d, const std::vector<ConditionMe
   std::map<std::string, std::vector<size_t>> groups;
   std::vector<std::string> order;
   for (size_t k = 0; k < series.size(); ++k) {
-    const std::string key = key_except(d, *cm[series[k].cond[0]].settings, {d.x, line});
+    const std::string key = key_except(d, *cm[series[k].cond[0]].settings, {d.x, line, d.method});
     if (!groups.count(key)) order.push_back(key);
     groups[key].push_back(k);
   }
@@ -76,10 +76,11 @@ std::string reference_label(const Design& d, const RunRecord& r, const RunRecord
                             bool same_as_main) {
   std::string label;
   for (const FactorSetting* s : d.varying) {
-    if (s == d.x || s == d.line || s->text(r) == s->text(main)) continue;
+    if (s == d.x || s == d.line || s == d.method || s->text(r) == s->text(main)) continue;
     label += (label.empty() ? "" : ", ") + setting_label(*s, r);
   }
   if (d.line && !d.line->text(r).empty()) label += (label.empty() ? "" : ", ") + setting_label(*d.line, r);
+  if (d.method && d.method != d.line) label += (label.empty() ? "" : ", ") + setting_label(*d.method, r);
   if (same_as_main || label.empty()) label += (label.empty() ? "" : " ") + std::string("(condition ") +
                                               std::to_string(first_cond) + ")";
   return label;
@@ -99,6 +100,7 @@ void label_series(Design& d, const std::vector<ConditionMeasures>& cm, std::vect
     Series s = series[k];
     s.main = true;
     s.label = d.line ? setting_label(*d.line, value(k)) : "";
+    if (d.method && d.method != d.line) s.label += ", " + setting_label(*d.method, value(k));
     main_keys.insert(key_except(d, value(k), {d.x}));
     d.series.push_back(s);
   }
@@ -109,6 +111,19 @@ void label_series(Design& d, const std::vector<ConditionMeasures>& cm, std::vect
     s.label = reference_label(d, value(k), first, static_cast<size_t>(cm[s.cond[0]].condition), same);
     d.series.push_back(s);
   }
+}
+
+// Nothing numeric to draw against: the x axis is the condition number,
+// and each condition (each method's group of it) a series of its own.
+void by_condition(Design& d, const std::vector<ConditionMeasures>& cm) {
+  for (size_t c = 0; c < cm.size(); ++c) {
+    const double x = cm[c].condition;
+    const std::string method = d.method ? ", " + setting_label(*d.method, *cm[c].settings) : "";
+    d.series.push_back({"condition " + std::to_string(cm[c].condition) + method, c == 0, {x}, {c}});
+    d.xs.push_back(x);
+  }
+  std::sort(d.xs.begin(), d.xs.end());
+  d.xs.erase(std::unique(d.xs.begin(), d.xs.end()), d.xs.end());
 }
 
 }  // namespace
@@ -128,6 +143,7 @@ const std::vector<FactorSetting>& factor_settings() {
       for (const SettingColumn& c : kSettingColumns)
         if (std::string_view(c.name) == name) add(c);
     for (const SettingColumn& c : kSettingColumns) add(c);
+    v.push_back({nullptr, "method", false});
     return v;
   }();
   return all;
@@ -161,27 +177,24 @@ Design design_of(const std::vector<ConditionMeasures>& cm) {
     for (const ConditionMeasures& c : cm) values.insert(s.text(*c.settings));
     if (values.size() > 1) d.varying.push_back(&s);
   }
-  for (const FactorSetting* s : d.varying)
-    if (s->numeric) {
-      d.x = s;
-      break;
-    }
+  for (const FactorSetting* s : d.varying) {
+    if (!s->col) d.method = s;
+    if (s->numeric && !d.x) d.x = s;
+  }
   if (!d.x) {
-    // Nothing numeric to draw against: the condition number, one series each.
-    for (size_t c = 0; c < cm.size(); ++c) {
-      const double x = cm[c].condition;
-      d.series.push_back({"condition " + std::to_string(cm[c].condition), c == 0, {x}, {c}});
-      d.xs.push_back(x);
-    }
-    std::sort(d.xs.begin(), d.xs.end());
-    d.xs.erase(std::unique(d.xs.begin(), d.xs.end()), d.xs.end());
+    by_condition(d, cm);
     return d;
   }
   std::vector<std::string> keys;
   const std::vector<Series> series = gather(d, cm, keys);
   std::vector<size_t> main = {0};
+  if (d.method) {
+    // The methods alone make lines until a setting splits a larger group.
+    main = largest_group(d, cm, series, nullptr);
+    d.line = d.method;
+  }
   for (const FactorSetting* s : d.varying) {
-    if (s == d.x) continue;
+    if (s == d.x || s == d.method) continue;
     std::vector<size_t> group = largest_group(d, cm, series, s);
     if (group.size() > main.size()) {
       main = group;

@@ -14,7 +14,9 @@
 // other series (a white-noise baseline, a block with other settings) is a
 // reference series, labelled by the settings in which it differs from the
 // crossed design. No condition is left out: every one is in exactly one
-// series.
+// series. In a study that compares methods (method=) each condition has a
+// group per method, and the method splits every series: see
+// Design::method.
 //
 // Without a numeric setting that varies, the x axis is the condition
 // number and every condition is a series of its own.
@@ -30,19 +32,22 @@
 // A setting of a run: a column of the settings list (units/settings.h),
 // under its name there (the column of Runs.csv), its value as text
 // (setting_text: "" for a value the run does not have, such as the
-// magnitude of white noise) and, for a numeric one, as a number.
+// magnitude of white noise) and, for a numeric one, as a number. The
+// method of method= is one too, without a column (col null): its text is
+// the record's method, "" in a job without method=.
 struct FactorSetting {
   const SettingColumn* col;
   const char* name;
   bool numeric;
-  std::string text(const RunRecord& r) const { return setting_text(r, *col); }
-  double number(const RunRecord& r) const { return setting_value(r, *col); }
+  std::string text(const RunRecord& r) const { return col ? setting_text(r, *col) : r.method; }
+  double number(const RunRecord& r) const { return col ? setting_value(r, *col) : 0; }
 };
 
 // Every setting a condition can differ in, in the order in which they are
 // taken as x and line settings: n, magnitude, frequency, ar_order,
 // ma_order, std_dev, fit_lag, threshold, intercept, slope, quadratic,
-// differencing, then the rest of the settings list in its order.
+// differencing, then the rest of the settings list in its order, and last
+// the method.
 const std::vector<FactorSetting>& factor_settings();
 
 // One series: conditions (indices into the measures) by ascending x.
@@ -56,6 +61,11 @@ struct Series {
 struct Design {
   const FactorSetting* x = nullptr;     // null: the x axis is the condition number
   const FactorSetting* line = nullptr;  // null: one main series
+  // The method, when the groups differ in it (methods compared with
+  // method=): every series is one method's, a main series is one line
+  // value's and one method's ("magnitude = 0.5, method = ols-t"), and
+  // the method is the line setting when no other setting makes lines.
+  const FactorSetting* method = nullptr;
   std::vector<const FactorSetting*> varying;  // every setting that varies, in list order
   std::vector<Series> series;           // the main series first (by line value), then the reference ones
   bool log_x = false;                   // the x values span a factor of 10 or more

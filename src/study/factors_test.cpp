@@ -16,6 +16,8 @@ struct Cond {
   float rmag;
   int p;
   char innov;
+  const char* method = "";  // with method=: the group's method
+  int condition = 0;        // its condition's number when it shares one (0: its place)
 };
 
 // The design of conditions with the given settings (an AR model with
@@ -30,10 +32,11 @@ std::string describe(const std::vector<Cond>& conds) {
     r.p = c.p;
     r.innov = c.innov;
     r.fitlag = 6;
+    r.method = c.method;
     settings.push_back(r);
     ConditionMeasures m;
     m.settings = &settings.back();
-    m.condition = static_cast<int>(cm.size()) + 1;
+    m.condition = c.condition ? c.condition : static_cast<int>(cm.size()) + 1;
     cm.push_back(m);
   }
   const Design d = design_of(cm);
@@ -74,6 +77,21 @@ TEST(Design, TheXSettingTheLinesAndTheReferences) {
        "x -, line -: [condition 1: 1] [condition 2 ref: 2]"},
       {"the same settings twice: a series of its own", {{50, 0.9f, 2, 'g'}, {100, 0.9f, 2, 'g'}, {50, 0.9f, 2, 'g'}},
        "x n, line -: [: 1 2] [(condition 3) ref: 3]"},
+      // A condition has a group per method, in the order of method=.
+      {"methods by n alone: a line per method",
+       {{50, 0.9f, 2, 'g', "yw-t", 1}, {50, 0.9f, 2, 'g', "ols-bic", 1}, {100, 0.9f, 2, 'g', "yw-t", 2},
+        {100, 0.9f, 2, 'g', "ols-bic", 2}},
+       "x n, line method: [method = yw-t: 1 2] [method = ols-bic: 1 2]"},
+      {"methods by n and magnitude, with a baseline: a line per magnitude and method, a reference per method",
+       {{50, 0.5f, 2, 'g', "yw-t", 1}, {50, 0.5f, 2, 'g', "ols-bic", 1}, {50, 0.9f, 2, 'g', "yw-t", 2},
+        {50, 0.9f, 2, 'g', "ols-bic", 2}, {100, 0.5f, 2, 'g', "yw-t", 3}, {100, 0.5f, 2, 'g', "ols-bic", 3},
+        {100, 0.9f, 2, 'g', "yw-t", 4}, {100, 0.9f, 2, 'g', "ols-bic", 4}, {100, 0.9f, 0, 'g', "yw-t", 5},
+        {100, 0.9f, 0, 'g', "ols-bic", 5}},
+       "x n, line magnitude: [magnitude = 0.5, method = yw-t: 1 3] [magnitude = 0.5, method = ols-bic: 1 3] "
+       "[magnitude = 0.9, method = yw-t: 2 4] [magnitude = 0.9, method = ols-bic: 2 4] "
+       "[ar_order = 0, magnitude = 0.9, method = yw-t ref: 5] [ar_order = 0, magnitude = 0.9, method = ols-bic ref: 5]"},
+      {"one method for every condition: not a setting that varies",
+       {{50, 0.9f, 2, 'g', "ols-bic"}, {100, 0.9f, 2, 'g', "ols-bic"}}, "x n, line -: [: 1 2]"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.rule);

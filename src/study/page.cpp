@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "study/factors.h"
@@ -166,6 +167,21 @@ std::string runs_per_condition(const std::vector<ConditionMeasures>& cm) {
   return lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
 }
 
+// The method of the design's line: the fit of a job without method=, or
+// the methods of method= (the one of every condition, or those compared
+// on each run's one series).
+std::string method_text(const PageJob& job, const std::vector<ConditionMeasures>& cm, const Design& d) {
+  if (cm.front().settings->method.empty())
+    return "iterative AR fit, lags dropped by their t test at p-value threshold " + setting(job.pthresh);
+  if (!d.method) return "method=" + cm.front().settings->method + ", p-value threshold " + setting(job.pthresh);
+  std::vector<std::string> methods;
+  for (const ConditionMeasures& c : cm)
+    if (std::find(methods.begin(), methods.end(), c.settings->method) == methods.end()) methods.push_back(c.settings->method);
+  std::string t;
+  for (const std::string& m : methods) t += (t.empty() ? "" : ", ") + m;
+  return "method=" + t + ", compared on each run's one series; p-value threshold " + setting(job.pthresh);
+}
+
 // The design: what varies with its values, what is common once, the runs,
 // the seed and the method.
 void design_section(Html& h, const PageJob& job, const std::vector<ConditionMeasures>& cm, const Design& d) {
@@ -185,23 +201,30 @@ void design_section(Html& h, const PageJob& job, const std::vector<ConditionMeas
   }
   std::string common;
   for (const FactorSetting& s : factor_settings())
-    if (s.col->page && !s.text(*cm.front().settings).empty() &&
+    if ((!s.col || s.col->page) && !s.text(*cm.front().settings).empty() &&
         std::find(d.varying.begin(), d.varying.end(), &s) == d.varying.end())
       common += (common.empty() ? "" : ", ") + setting_label(s, *cm.front().settings);
   if (rows.empty()) rows.push_back({"(none)", "every condition has the same settings"});
   h.table({"setting that varies", "values"}, rows, true);
-  h.table({"", ""}, {{"conditions", std::to_string(cm.size())},
+  // With method= a condition has a group per method: its number counts once.
+  std::set<int> conditions;
+  for (const ConditionMeasures& c : cm) conditions.insert(c.condition);
+  h.table({"", ""}, {{"conditions", std::to_string(conditions.size())},
                      {"runs per condition", runs_per_condition(cm)},
                      {"runs", std::to_string(job.nruns) + " (first run " + std::to_string(job.first) + ")"},
                      {"seed", std::to_string(job.seed)},
-                     {"method", "iterative AR fit, lags dropped by their t test at p-value threshold " + setting(job.pthresh)},
+                     {"method", method_text(job, cm, d)},
                      {"settings common to all", common}},
           true);
   std::string series;
   for (const Series& s : d.series)
     if (!s.main) series += (series.empty() ? "" : "; ") + s.label;
-  h.raw("<p>").txt(std::string("Plots and tables: x axis and rows ") + (d.x ? d.x->name : "the condition") +
-                   (d.line ? std::string(", one line or column per ") + d.line->name : std::string()) +
+  const bool by_method = d.method && d.line != d.method;
+  const std::string lines = !d.line  ? std::string()
+                            : by_method ? std::string(", one line per ") + d.line->name +
+                                              " and method (tables: a column per method, rows in groups by " + d.line->name + ")"
+                                        : std::string(", one line or column per ") + d.line->name;
+  h.raw("<p>").txt(std::string("Plots and tables: x axis and rows ") + (d.x ? d.x->name : "the condition") + lines +
                    (series.empty() ? "" : "; outside the crossed design, as reference: " + series) + ".").raw("</p>\n");
 }
 

@@ -18,6 +18,10 @@ namespace {
 // drawing down to a phone's width (about 340 px), where 14-pixel text is
 // still 10 pixels tall.
 constexpr int kWidth = 480, kHeight = 480;
+// The key under a plot of kHeight holds this many entries; each one more
+// (a study of many lines: methods by magnitudes) makes the drawing this
+// many pixels taller, so that the key never covers the plot.
+constexpr int kKeyEntries = 6, kKeyEntryPx = 18;
 constexpr const char* kFont = "sans,14";
 // Up to this many conditions (or lags) every one gets its tic mark.
 constexpr int kAllTics = 20;
@@ -51,10 +55,11 @@ std::string mcse(const Measure& m) { return m.defined && m.has_mcse ? num(m.mcse
 // state (the scripts of a job run one after another in one gnuplot), the
 // SVG terminal and the output file; the drawing's title (drawn_title when
 // given, a shorter one that fits), the key under the plot in one column.
-std::string head(const std::string& name, const std::string& title, const std::string& drawn_title = "") {
+std::string head(const std::string& name, const std::string& title, const std::string& drawn_title = "",
+                 int height = kHeight) {
   return "# " + title + "\n# data: Plots/" + name + ".dat; draw with: gnuplot Plots/" + name + ".gp\n" +
          "reset\n"
-         "set terminal svg size " + std::to_string(kWidth) + "," + std::to_string(kHeight) +
+         "set terminal svg size " + std::to_string(kWidth) + "," + std::to_string(height) +
          " noenhanced font '" + kFont + "' background '#ffffff'\n"
          "set output 'Plots/" + name + ".svg'\n"
          "set title '" + (drawn_title.empty() ? title : drawn_title) + "'\n"
@@ -91,11 +96,12 @@ std::string histogram(const std::vector<float>& v, int lag) {
 
 Plot distribution(const Design& design, const ConditionMeasures& c, const std::vector<std::vector<float>>& ahat) {
   Plot p;
-  p.name = "dist_c" + std::to_string(c.condition);
+  // A condition has a group per method when methods are compared.
+  p.name = "dist_c" + std::to_string(c.condition) + (design.method ? "_" + c.settings->method : "");
   const std::string settings = varying_text(design, *c.settings);
   p.title = "Condition " + std::to_string(c.condition) + (settings.empty() ? "" : " (" + settings + ")") +
             ": a^ of the runs that kept each true lag";
-  p.shows = "condition " + std::to_string(c.condition);
+  p.shows = "condition " + std::to_string(c.condition) + (design.method ? ", method " + c.settings->method : "");
   // The solid lines go first: gnuplot's SVG output keeps a dash pattern
   // for the solid lines that follow a dashed one.
   std::string means, truths, plot;
@@ -122,7 +128,8 @@ Plot distribution(const Design& design, const ConditionMeasures& c, const std::v
     ++block;
   }
   if (block == 0) return Plot{};
-  p.script = head(p.name, p.title, "Condition " + std::to_string(c.condition) + ": a^ of the runs that kept each lag") +
+  const std::string method = design.method ? ", " + c.settings->method : "";
+  p.script = head(p.name, p.title, "Condition " + std::to_string(c.condition) + method + ": a^ of the runs that kept each lag") +
              "set xlabel 'a^ = -phi^ (dashed: true a, solid: mean)'\nset ylabel 'density'\n" +
              means + truths + plot + "\n" + tail();
   return p;
@@ -272,6 +279,26 @@ std::string x_axis(const Design& d) {
                       : "set offsets graph 0.03, graph 0.03, 0, 0\n");
 }
 
+// The position of series k's value of setting f among the values of the
+// series before it: 0 for the first value met, and so on.
+size_t value_index(const Design& d, const std::vector<ConditionMeasures>& cm, const FactorSetting& f, size_t k) {
+  std::vector<std::string> seen;
+  for (size_t j = 0; j <= k; ++j) {
+    const std::string t = f.text(*cm[d.series[j].cond[0]].settings);
+    if (std::find(seen.begin(), seen.end(), t) == seen.end()) seen.push_back(t);
+  }
+  return static_cast<size_t>(std::find(seen.begin(), seen.end(), f.text(*cm[d.series[k].cond[0]].settings)) - seen.begin());
+}
+
+// The colour of main series k (the main series come first): one per line
+// value, and when methods are compared beside another line setting, a dash
+// pattern per method, so that a method keeps its pattern at every value.
+std::string main_style(const Design& d, const std::vector<ConditionMeasures>& cm, size_t k) {
+  if (!d.method || d.method == d.line) return " lc " + std::to_string(k + 1);
+  return " lc " + std::to_string(value_index(d, cm, *d.line, k) + 1) + " dt " +
+         std::to_string(value_index(d, cm, *d.method, k) + 1);
+}
+
 Plot factor_plot(const Design& d, const std::vector<ConditionMeasures>& cm, const FactorMeasure& m, int lag) {
   Plot p;
   p.name = m.cond_field ? std::string(m.name) : "lag" + std::to_string(lag) + "_" + m.name;
@@ -293,14 +320,16 @@ Plot factor_plot(const Design& d, const std::vector<ConditionMeasures>& cm, cons
       p.data += num(s.x[k]) + " " + num(v->value) + " " + num(v->has_mcse ? kZ95 * v->mcse : 0) + "\n";
     }
     p.data += "\n\n";
-    const std::string style = s.main ? " with yerrorlines pt 7 ps 0.6 lw 1.5 lc " + std::to_string(block + 1)
+    const std::string style = s.main ? " with yerrorlines pt 7 ps 0.6 lw 1.5" + main_style(d, cm, static_cast<size_t>(block))
                                      : " with yerrorlines dt 2 pt 6 ps 0.9 lw 1.5 lc rgb '#555555'";
     plot += ", \\\n     " + dat(p.name) + " index " + std::to_string(block) + " using 1:2:3" + style + " title '" +
             (s.label.empty() ? std::string("all conditions") : s.label) + (s.main ? "" : " (reference)") + "'";
     ++block;
   }
   p.shows = shows_text(d, cm, missing);
-  p.script = head(p.name, p.title, lead + m.title) + x_axis(d) + "set ylabel '" + m.axis + "'\n" +
+  const int entries = static_cast<int>(d.series.size()) + 2;  // the level, the whiskers, the lines
+  const int height = kHeight + std::max(0, entries - kKeyEntries) * kKeyEntryPx;
+  p.script = head(p.name, p.title, lead + m.title, height) + x_axis(d) + "set ylabel '" + m.axis + "'\n" +
              (m.share && level != "0.95" ? "set yrange [0:1.05]\n" : "") + (level == "0.95" ? kCoverageRange : "") + plot +
              "\n" + tail();
   return p;
@@ -441,11 +470,7 @@ std::vector<double> residual_acf(std::span<const float> z) {
   return r;
 }
 
-void plots_add(StudyPlotData& d, const Summary& sum, const RunRecord& r) {
-  if (r.outcome == FitOutcome::kFitted) {
-    const int b = std::clamp(static_cast<int>(std::floor(static_cast<double>(r.pval) * kPvalueBins)), 0, kPvalueBins - 1);
-    ++d.pvalues[b];
-  }
+void plots_add_estimates(StudyPlotData& d, const Summary& sum, const RunRecord& r) {
   if (r.lags.empty() || !true_lags_known(r) || r.p == 0 || sum.groups.empty()) return;
   // The run was just added to the summary: its group is the last one used.
   const size_t g = sum.last_group;
@@ -461,6 +486,14 @@ void plots_add(StudyPlotData& d, const Summary& sum, const RunRecord& r) {
   }
 }
 
+void plots_add(StudyPlotData& d, const Summary& sum, const RunRecord& r) {
+  if (r.outcome == FitOutcome::kFitted) {
+    const int b = std::clamp(static_cast<int>(std::floor(static_cast<double>(r.pval) * kPvalueBins)), 0, kPvalueBins - 1);
+    ++d.pvalues[b];
+  }
+  plots_add_estimates(d, sum, r);
+}
+
 std::vector<Plot> study_plots(const std::vector<ConditionMeasures>& all, const StudyPlotData& d) {
   std::vector<Plot> plots;
   if (all.empty()) return plots;
@@ -471,7 +504,10 @@ std::vector<Plot> study_plots(const std::vector<ConditionMeasures>& all, const S
   for (const FactorMeasure& m : kConditionMeasures) add(plots, factor_plot(design, all, m, 0));
   for (size_t c : dist_conditions(design, all))
     if (c < d.ahat.size()) add(plots, distribution(design, all[c], d.ahat[c]));
-  add(plots, white_p(d));
+  Plot pvalues = white_p(d);
+  // With method= the histogram holds each run's first method (plots_add).
+  if (design.method && !pvalues.name.empty()) pvalues.shows += ", the first method of each run only (" + all.front().settings->method + ")";
+  add(plots, std::move(pvalues));
   const std::vector<ConditionMeasures> cm(all.begin(), all.begin() + std::min<size_t>(all.size(), kConditionsShown));
   add(plots, retention(cm));
   return plots;

@@ -102,6 +102,10 @@ struct StudyPlotData {
 // Adds a finished run to d, right after it was added to `sum`
 // (summary_add): every run of the job goes to both, in the same order.
 void plots_add(StudyPlotData& d, const Summary& sum, const RunRecord& r);
+// With method=, each other method's record of the run, right after its own
+// summary_add: its a^ go to its method's group; the p-value histogram
+// counts each run once, with its first method.
+void plots_add_estimates(StudyPlotData& d, const Summary& sum, const RunRecord& r);
 
 // The plots of a study from its measures (conditions in order) and d.
 std::vector<Plot> study_plots(const std::vector<ConditionMeasures>& cm, const StudyPlotData& d);

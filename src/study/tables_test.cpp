@@ -74,11 +74,16 @@ TEST(Tables, RowsByTheFirstSettingColumnsByTheSecondAndTheReferenceLast) {
       "Rows: n; columns: magnitude, then the conditions outside the crossed design. Each cell: estimate (Monte Carlo "
       "standard error), rounded to the digits the MCSE supports; - not defined.";
   EXPECT_EQ(t[0].latex,
-            "% lag1_bias_all: " + caption + "\n\\begin{table}[htbp]\n\\centering\n\\caption{Lag 1: bias of a\\^{} over all "
-            "runs with a fit (a = -phi, the generator's sign; a dropped lag counts as a\\^{} = 0). Rows: n; columns: "
+            "% lag1_bias_all: " + caption + "\n\\begin{table}[htbp]\n\\centering\n\\caption{Lag 1: bias of $\\hat{a}$ over all "
+            "runs with a fit ($a = -\\phi$, the generator's sign; a dropped lag counts as $\\hat{a}$ = 0). Rows: n; columns: "
             "magnitude, then the conditions outside the crossed design. Each cell: estimate (Monte Carlo standard error), "
             "rounded to the digits the MCSE supports; - not defined.}\n\\label{tab:lag1_bias_all}\n"
-            "\\begin{tabular}{lrrr}\n\\toprule\nn & magnitude = 0.5 & magnitude = 0.9 & ar\\_order = 0, magnitude = 0.9 \\\\\n"
+            "\\setlength{\\tabcolsep}{4pt}\n\\begin{tabular}{lrrr}\n\\toprule\n"
+            // The line setting's name over its values, "reference" over the
+            // baseline, whose settings stand one under another.
+            " & \\multicolumn{2}{c}{magnitude} & \\multicolumn{1}{c}{reference} \\\\\n"
+            "\\cmidrule(lr){2-3}\\cmidrule(lr){4-4}\n"
+            "n & 0.5 & 0.9 & \\begin{tabular}[b]{@{}r@{}}ar\\_order = 0\\\\magnitude = 0.9\\end{tabular} \\\\\n"
             "\\midrule\n"
             "50 & $-$0.146 (0.003) & 0.04 (0.01) &  \\\\ % conditions 1 3 -\n"
             "500 & $-$0.0123 (0.0003) & 0.0015 (0.0004) & 0.00010 (0.00002) \\\\ % conditions 2 4 5\n"
@@ -90,6 +95,56 @@ TEST(Tables, RowsByTheFirstSettingColumnsByTheSecondAndTheReferenceLast) {
                                "| 500 | -0.0123 (0.0003) | 0.0015 (0.0004) | 0.00010 (0.00002) |\n");
   // A measure not defined is "-".
   EXPECT_NE(t[1].markdown.find("| 50 | - | - |  |\n"), std::string::npos);
+}
+
+// Methods compared on n = 50 and 500 at magnitudes 0.5 and 0.9: a column per
+// method, the rows in a group per magnitude (in LaTeX a line over the
+// group, in Markdown a first column), each cell its own method's.
+TEST(Tables, MethodsAreTheColumnsAndTheOtherSettingGroupsTheRows) {
+  std::deque<RunRecord> settings;
+  std::vector<ConditionMeasures> cm;
+  const auto add = [&](int condition, int n, float rmag, const char* method, double bias) {
+    RunRecord r;
+    r.n = n;
+    r.rmag = rmag;
+    r.p = 1;
+    r.fitlag = 6;
+    r.method = method;
+    settings.push_back(r);
+    ConditionMeasures c;
+    c.settings = &settings.back();
+    c.condition = condition;
+    LagMeasures lm;
+    lm.lag = 1;
+    lm.true_lag = true;
+    lm.bias_all = m(bias, 0.01);
+    c.lags.push_back(lm);
+    cm.push_back(c);
+  };
+  add(1, 50, 0.5f, "yw-t", 0.11);
+  add(1, 50, 0.5f, "ols-bic", 0.12);
+  add(2, 50, 0.9f, "yw-t", 0.21);
+  add(2, 50, 0.9f, "ols-bic", 0.22);
+  add(3, 500, 0.5f, "yw-t", 0.31);
+  add(3, 500, 0.5f, "ols-bic", 0.32);
+  add(4, 500, 0.9f, "yw-t", 0.41);
+  add(4, 500, 0.9f, "ols-bic", 0.42);
+  const StudyTable t = study_tables(cm)[0];
+  const std::string md = t.markdown.substr(t.markdown.find("\n\n") + 2);
+  EXPECT_EQ(md,
+            "| series | n | method = yw-t | method = ols-bic |\n|---|---:|---:|---:|\n"
+            "| magnitude = 0.5 | 50 | 0.11 (0.01) | 0.12 (0.01) |\n| magnitude = 0.5 | 500 | 0.31 (0.01) | 0.32 (0.01) |\n"
+            "| magnitude = 0.9 | 50 | 0.21 (0.01) | 0.22 (0.01) |\n| magnitude = 0.9 | 500 | 0.41 (0.01) | 0.42 (0.01) |\n");
+  const std::string tex = t.latex.substr(t.latex.find("\\toprule"));
+  EXPECT_EQ(tex,
+            "\\toprule\n & \\multicolumn{2}{c}{method} \\\\\n\\cmidrule(lr){2-3}\nn & yw-t & ols-bic \\\\\n\\midrule\n"
+            "\\multicolumn{3}{l}{magnitude = 0.5} \\\\\n"
+            "50 & 0.11 (0.01) & 0.12 (0.01) \\\\ % conditions 1 1\n500 & 0.31 (0.01) & 0.32 (0.01) \\\\ % conditions 3 3\n"
+            "\\addlinespace\n\\multicolumn{3}{l}{magnitude = 0.9} \\\\\n"
+            "50 & 0.21 (0.01) & 0.22 (0.01) \\\\ % conditions 2 2\n500 & 0.41 (0.01) & 0.42 (0.01) \\\\ % conditions 4 4\n"
+            "\\bottomrule\n\\end{tabular}\n\\end{table}\n");
+  EXPECT_NE(t.latex.find("Rows: n, in groups by magnitude (and the conditions outside the crossed design); columns: method."),
+            std::string::npos);
 }
 
 }  // namespace

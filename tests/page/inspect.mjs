@@ -184,6 +184,12 @@ async function main() {
 
   if (maxHeight) {
     await send('Emulation.setDeviceMetricsOverride', { width: 1280, height: 900, deviceScaleFactor: 1, mobile: false }, sessionId);
+    // The height counts with every <details> closed, as the page comes.
+    const open = (await send('Runtime.evaluate', {
+      returnByValue: true,
+      expression: `document.querySelectorAll('details[open]').length + ' of ' + document.querySelectorAll('details').length`,
+    }, sessionId)).result.value;
+    if (!open.startsWith('0 of ') || open === '0 of 0') findings.push(`details open when measured: ${open}`);
     const wide = await send('Page.getLayoutMetrics', {}, sessionId);
     const tall = Math.ceil(wide.cssContentSize.height);
     console.log(`${pageFile}: ${tall} px high at 1280 px`);
