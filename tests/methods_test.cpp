@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "control/quintrel.h"
 #include "job.h"
 #include "reports/results.h"
 #include "tests/test_platform.h"
@@ -159,6 +162,76 @@ TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
                         " could not fit: the equations are not positive definite\n"),
               std::string::npos)
         << text;
+}
+
+// A fit lag that leaves too few observations for the lag regression (n =
+// 20, fit lag 10: m − np − 1 < 1 over t = k+1 … n) fails ols, burg-full and
+// mle-full in every run of a real job, while yw-t and burg-bic fit: each
+// failure is the outcome "failed" of its method's row, a count in the
+// summary, "-" in the paired comparison, no NaN anywhere, and the study
+// ends as usual.
+TEST(Methods, FailedFitsOfAJobAreOutcomesAndCounts) {
+  Job job;
+  job.control(join({program(6, {"csv summary"}),
+                    run_block({{"size", "size=20"}, {"fit", "fit=AR(10)"},
+                               {"method", "method=yw-t,ols-full,burg-full,mle-full,ols-bic,burg-bic"},
+                               {"repeat", "repeat=6"}})}));
+  ASSERT_EQ(job.run(), 0) << job.file("ARfit.out");
+  const std::vector<std::string> runs = job.lines("Runs.csv");
+  ASSERT_EQ(runs.size(), 1u + 6 * 6);
+  std::map<std::string, int> failed;
+  for (std::size_t k = 1; k < runs.size(); ++k) failed[last_field(runs[k])] += runs[k].find(",failed,") != std::string::npos;
+  for (const char* m : {"ols-full", "burg-full", "mle-full", "ols-bic"}) EXPECT_EQ(failed[m], 6) << m;
+  for (const char* m : {"yw-t", "burg-bic"}) EXPECT_EQ(failed[m], 0) << m;
+  const std::string summary = job.file("Summary.out");
+  EXPECT_EQ(count_of(summary, "   no fit       0   failed       6"), 4);
+  EXPECT_NE(summary.find("    1  ols-full     0                -                -                -                -\n"),
+            std::string::npos)
+      << summary;
+  for (const char* f : {"ARfit.out", "Sim.log", "Runs.csv", "Lags.csv", "Summary.out", "Summary.csv"}) {
+    std::string text = job.file(f);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(text.find("nan"), std::string::npos) << f;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << f;
+  }
+  EXPECT_EQ(count_of(job.file("ARfit.out"), "Method ols-bic could not fit: the equations are not positive definite\n"), 6);
+}
+
+// --jobs and first run= with method=: the workers' outputs are the serial
+// job's byte for byte, and the runs of first run= are those runs of the
+// whole study, every method's row alike.
+TEST(Methods, WorkersAndFirstRunGiveTheSameMethodRows) {
+  const Lines block = run_block({{"size", "size=40,70"}, {"method", "method=ols-t,yw-t,burg-aic,mle-bic"}, {"repeat", "repeat=4"}});
+  for (const char* words : {"csv summary", "csv summary brief"}) {
+    SCOPED_TRACE(words);
+    Job serial, parallel;
+    serial.control(join({program(8, {words}), block}));
+    parallel.control(join({program(8, {words}), block}));
+    ASSERT_EQ(serial.run(), 0);
+    Options opt;
+    opt.jobs = 3;
+    ASSERT_EQ(quintrel(parallel.plat, opt), 0);
+    for (const char* f : {"ARfit.out", "Sim.log", "Runs.csv", "Lags.csv", "Summary.out", "Summary.csv"}) {
+      EXPECT_EQ(parallel.exists(f), serial.exists(f)) << f;
+      EXPECT_EQ(parallel.file(f), serial.file(f)) << f;
+    }
+    EXPECT_EQ(parallel.plat.out, serial.plat.out);
+  }
+  Job whole, tail;
+  whole.control(join({program(8, {"csv"}), block}));
+  tail.control(join({program(3, {"first run=6 csv"}), block}));
+  ASSERT_EQ(whole.run(), 0);
+  ASSERT_EQ(tail.run(), 0);
+  for (const char* f : {"Runs.csv", "Lags.csv"}) {
+    SCOPED_TRACE(f);
+    const std::vector<std::string> all = whole.lines(f), part = tail.lines(f);
+    std::vector<std::string> want = {all[0]};
+    for (std::size_t k = 1; k < all.size(); ++k)
+      if (std::stoi(all[k]) >= 6) want.push_back(all[k]);
+    EXPECT_EQ(part, want);
+    if (f == std::string("Runs.csv")) EXPECT_EQ(want.size(), 1u + 3 * 4);  // runs 6 … 8, four methods
+    else EXPECT_GT(want.size(), 1u + 3 * 4);
+  }
 }
 
 // The excerpt of docs/estimators.md (the code block after "Excerpt of
