@@ -120,17 +120,21 @@ std::string method_names() {
 double arresid(std::span<const float> x, int n, std::span<const double> phi,
                std::span<const int> L, double c, int first, std::vector<double>& e) {
   e.assign(static_cast<std::size_t>(n), 0.0);
-  double sse = 0.0;
-  for (int t = first; t <= n; ++t) {
-    double r = x[t - 1] - c;
-    for (std::size_t j = 0; j < L.size(); ++j) r -= phi[j] * x[t - 1 - L[j]];
-    e[t - 1] = r;
-    sse += r * r;
+  // Lag by lag over the whole stretch (a loop the compiler vectorises):
+  // each e(t) still takes its terms in the order of the lags.
+  double* r = e.data();
+  for (int t = first; t <= n; ++t) r[t - 1] = x[t - 1] - c;
+  for (std::size_t j = 0; j < L.size(); ++j) {
+    const double f = phi[j];
+    const float* xl = x.data() - L[j];
+    for (int t = first; t <= n; ++t) r[t - 1] -= f * xl[t - 1];
   }
+  double sse = 0.0;
+  for (int t = first; t <= n; ++t) sse += r[t - 1] * r[t - 1];
   return sse;
 }
 
-int arstats(std::span<const float> x, int n, int first, ArFit& fit) {
+int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<const double> gram) {
   const int np = fit.count();
   const int m = n - first + 1;
   fit.first = first;
@@ -149,9 +153,9 @@ int arstats(std::span<const float> x, int n, int first, ArFit& fit) {
   fit.se.assign(np, 0.0);
   fit.t.assign(np, 0.0);
   if (np == 0) return kArOk;
-  std::vector<double> xb(np), g, diag(np);
-  for (int j = 0; j < np; ++j) xb[j] = lagmean(x, n, first, fit.L[j]);
-  laggram(x, n, first, fit.L, xb, g);
+  std::vector<double> g, diag(np);
+  if (gram.empty()) laggram(x, n, first, fit.L, {}, g);
+  else g.assign(gram.begin(), gram.end());
   int ier = 0;
   dcholdc(g, np, diag, ier);
   if (ier != 0) return kArSingular;

@@ -64,9 +64,18 @@ double per_fit(const std::vector<std::vector<float>>& xs, const char* name) {
   return best;
 }
 
+// With arguments, only the methods named (for a profile of one method).
+int only(int argc, char** argv) {
+  std::vector<std::vector<float>> xs;
+  for (int k = 0; k < kSeries; ++k) xs.push_back(series(1000 + k));
+  for (int a = 1; a < argc; ++a) std::printf("%-10s %10.1f\n", argv[a], per_fit(xs, argv[a]) * 1e6);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return only(argc, argv);
   std::vector<std::vector<float>> xs;
   for (int k = 0; k < kSeries; ++k) xs.push_back(series(1000 + k));
   const double base = per_fit(xs, "yw-t");
