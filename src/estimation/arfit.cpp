@@ -45,6 +45,30 @@ double lagmean(std::span<const float> x, int n, int first, int lag) {
   return sum / (n - first + 1);
 }
 
+void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L, std::span<double> means) {
+  // Four lags at a time in one pass: each sum is a chain of its own, in the
+  // same order as lagmean's, and the four chains overlap.
+  const std::size_t np = L.size();
+  std::size_t j = 0;
+  for (; j + 4 <= np; j += 4) {
+    const float *x0 = x.data() - L[j], *x1 = x.data() - L[j + 1], *x2 = x.data() - L[j + 2],
+                *x3 = x.data() - L[j + 3];
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int t = first; t <= n; ++t) {
+      s0 += x0[t - 1];
+      s1 += x1[t - 1];
+      s2 += x2[t - 1];
+      s3 += x3[t - 1];
+    }
+    means[j] = s0;
+    means[j + 1] = s1;
+    means[j + 2] = s2;
+    means[j + 3] = s3;
+  }
+  for (j = 0; j < np - np % 4; ++j) means[j] /= n - first + 1;
+  for (; j < np; ++j) means[j] = lagmean(x, n, first, L[j]);
+}
+
 void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g) {
   const int N = k + 1;
   const int m = n - first + 1;

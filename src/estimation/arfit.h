@@ -81,6 +81,8 @@ int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<co
 
 // The mean of x(t − lag) over t = first … n (a lag regressor's mean).
 double lagmean(std::span<const float> x, int n, int first, int lag);
+// lagmean of each lag of L into means (the same values), in one pass.
+void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L, std::span<double> means);
 
 // The centred cross products of x(t − i) and x(t − j) for the lags
 // i, j = 0 … k over t = first … n (first > k), each column centred on its

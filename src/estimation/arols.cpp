@@ -11,7 +11,7 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
   for (int t = first; t <= n; ++t) ybar += x[t - 1];
   ybar /= m;
   std::vector<double> xb(np), g, gy(np, 0.0), diag(np), gram;
-  for (int j = 0; j < np; ++j) xb[j] = lagmean(x, n, first, L[j]);
+  lagmeans(x, n, first, L, xb);
   fit.L.assign(L.begin(), L.end());
   fit.phi.assign(np, 0.0);
   if (np > 0) {
@@ -43,12 +43,9 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
 int arolsorders(std::span<const float> x, int n, int k, std::vector<double>& sse) {
   // Columns 0 … k−1 are the lags 1 … k, column k is x(t) itself (lag 0).
   std::vector<int> lags(k + 1);
-  std::vector<double> xb(k + 1), g, diag(k + 1);
-  for (int j = 0; j <= k; ++j) {
-    lags[j] = j < k ? j + 1 : 0;
-    xb[j] = lagmean(x, n, k + 1, lags[j]);
-  }
-  laggram(x, n, k + 1, lags, xb, g);
+  std::vector<double> g, diag(k + 1);
+  for (int j = 0; j <= k; ++j) lags[j] = j < k ? j + 1 : 0;
+  laggram(x, n, k + 1, lags, {}, g);
   const int N = k + 1;
   const double syy = g[static_cast<std::size_t>(k) * N + k];
   int ier = 0;
