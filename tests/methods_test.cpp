@@ -125,8 +125,9 @@ TEST(Methods, BadListsStopNamingTheMethods) {
 
 TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
   // A constant series (no run block can draw one: std dev=0 is refused in
-  // a study) through the estimation stage: every method but yw-t, which
-  // stops as the design's fit does, fails in turn and the run goes on.
+  // a study) through the estimation stage: every method fails in turn,
+  // yw-t too (in a method list its failure is an outcome; only the design's
+  // fit of a job without method= stops), and the run goes on.
   Job job;
   Io io(job.plat);
   MemorySink report;
@@ -147,17 +148,17 @@ TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
   Levels lv;
   Fit fit;
   RunRecord rec;
-  const ArMethod methods[] = {{ArEstimator::ols, ArRule::full}, {ArEstimator::burg, ArRule::bic},
-                              {ArEstimator::mle, ArRule::full}};
+  const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::ols, ArRule::full},
+                              {ArEstimator::burg, ArRule::bic}, {ArEstimator::mle, ArRule::full}};
   EXPECT_FALSE(estimate(io, rs, w, lv, fit, rec, methods));
   io.u3.flush();
-  ASSERT_EQ(rec.more.size(), 2u);
-  for (const RunRecord* r : {&rec, &rec.more[0], &rec.more[1]}) {
+  ASSERT_EQ(rec.more.size(), 3u);
+  for (const RunRecord* r : {&rec, &rec.more[0], &rec.more[1], &rec.more[2]}) {
     SCOPED_TRACE(r->method);
     EXPECT_EQ(r->outcome, FitOutcome::kFailed);
   }
   const std::string text = report.take();
-  for (const char* m : {"ols-full", "burg-bic", "mle-full"})
+  for (const char* m : {"yw-t", "ols-full", "burg-bic", "mle-full"})
     EXPECT_NE(text.find(std::string("       Method ") + m +
                         " could not fit: the equations are not positive definite\n"),
               std::string::npos)
