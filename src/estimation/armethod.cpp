@@ -1,6 +1,7 @@
 // One method of the method list fitted to a series (see armethod.h).
 #include "estimation/armethod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -106,18 +107,37 @@ bool yw_pacf(const YwEquations& q, std::vector<double>& kappa) {
 }
 
 // Criteria of the orders 0 … k from each order's coefficients with the
-// level m, all on the residuals over t = k+1 … n.
+// level m, all on the residuals over t = k+1 … n. Each order's sum of
+// squares comes from the centred cross products G of x(t), x(t−1) …
+// x(t−k) over those t and their means μ, in O(p²) once G is made:
+// e(t) = vᵀ(z(t) − μ) + d with v = (1, −φ(1) … −φ(p)), d = μ(0) − Σ φ(j)·μ(j)
+// − c, so SSE = vᵀGv + (n − k)·d².
 std::vector<double> nested_ic(std::span<const float> x, int n, int k, double m,
                               std::span<const double> kappa, ArRule rule) {
   const auto phi = arlevinson(kappa);
-  std::vector<double> ic(k + 1), e;
+  std::vector<int> lags(k + 1);
+  for (int j = 0; j <= k; ++j) lags[j] = j;
+  std::vector<double> g, mu(k + 1), ic(k + 1), v(k + 1);
+  lagcross(x, n, k + 1, k, g);
+  lagmeans(x, n, k + 1, lags, mu);
+  const int N = k + 1, obs = n - k;
   for (int p = 0; p <= k; ++p) {
-    std::vector<double> f = p > 0 ? phi[p - 1] : std::vector<double>{};
-    double sphi = 0.0;
-    for (double v : f) sphi += v;
-    const std::vector<int> L = first_lags(p);
-    const double sse = arresid(x, n, f, L, m * (1.0 - sphi), k + 1, e);
-    ic[p] = arcriterion(rule, arcondllf(sse, n - k), n - k, p + 1);
+    v[0] = 1.0;
+    double sphi = 0.0, d = mu[0];
+    for (int j = 1; j <= p; ++j) {
+      v[j] = -phi[p - 1][j - 1];
+      sphi += phi[p - 1][j - 1];
+      d -= phi[p - 1][j - 1] * mu[j];
+    }
+    d -= m * (1.0 - sphi);
+    double q = 0.0;
+    for (int j = 0; j <= p; ++j) {
+      double row = 0.0;
+      for (int i = 0; i <= p; ++i) row += g[static_cast<std::size_t>(j) * N + i] * v[i];
+      q += v[j] * row;
+    }
+    const double sse = std::max(0.0, q + obs * d * d);
+    ic[p] = arcriterion(rule, arcondllf(sse, obs), obs, p + 1);
   }
   return ic;
 }

@@ -316,7 +316,7 @@ def main():
     for b in boundary:
         print("at the threshold:", b)
     print(f"{len(restarted)} maximum likelihood fits where statsmodels stopped below the tool's maximum")
-    for r in restarted:
+    for r in restarted[:10]:
         print("refitted from the tool's optimum:", r)
     for f in failures[:40]:
         print(f)
