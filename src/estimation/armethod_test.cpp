@@ -113,6 +113,48 @@ TEST(ArOls, NestedSumsOfSquaresMatchEachOrdersFit) {
   }
 }
 
+// The criteria of yw and burg, made from the lags' cross products, are
+// those of each order's own residuals over t = k+1 … n: each order's
+// coefficients (yw-full and Burg's recursion stopped at that order) and
+// level, its residual sum of squares, its criterion. Near the unit circle,
+// with a level far from 0, and at a small n, where the cross products
+// cancel most.
+TEST(ArMethod, CriteriaOfYwAndBurgAreThoseOfEachOrdersResiduals) {
+  struct Case {
+    int n, k;
+    double phi1, phi2, level;
+  };
+  const Case cases[] = {{300, 6, 1.2, -0.5, 0.0}, {60, 8, 1.97, -0.9702, 50.0}, {30, 5, 0.5, 0.2, -3.0}};
+  for (const Case& c : cases) {
+    const std::vector<float> x = ar2(c.n, c.phi1, c.phi2, c.level, 5);
+    std::vector<double> kappa;
+    double mean = 0;
+    ASSERT_TRUE(arburg(x, c.n, c.k, kappa, mean));
+    const auto burg = arlevinson(kappa);
+    for (const char* name : {"yw-aic", "burg-aicc", "yw-hqc", "burg-bic"}) {
+      SCOPED_TRACE(std::string(name) + ", n = " + std::to_string(c.n));
+      const ArFit f = fitm(x, c.k, name);
+      ASSERT_EQ(f.status, kArOk);
+      ArMethod m;
+      method_parse(name, m);
+      for (int p = 0; p <= c.k; ++p) {
+        std::vector<double> phi = p == 0 ? std::vector<double>{} : burg[p - 1];
+        if (m.est == ArEstimator::yw && p > 0) phi = fitm(x, p, "yw-full").phi;
+        std::vector<int> L;
+        double sphi = 0;
+        for (int j = 1; j <= p; ++j) {
+          L.push_back(j);
+          sphi += phi[j - 1];
+        }
+        std::vector<double> e;
+        const double sse = arresid(x, c.n, phi, L, mean * (1 - sphi), c.k + 1, e);
+        const double want = arcriterion(m.rule, arcondllf(sse, c.n - c.k), c.n - c.k, p + 1);
+        EXPECT_NEAR(f.ic[p], want, 1e-9 * std::fabs(want)) << "order " << p;
+      }
+    }
+  }
+}
+
 TEST(ArYw, FullIsTheFirstPassOfTheDesignsFit) {
   // A strong AR(2): with alpha = 1 every lag of far's first pass is kept
   // (each t² is far above 1e-4), so far's results are the one pass.
