@@ -49,23 +49,25 @@ void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L
   // Four lags at a time in one pass: each sum is a chain of its own, in the
   // same order as lagmean's, and the four chains overlap.
   const std::size_t np = L.size();
+  const int m = n - first + 1;
+  // From x(first − L(j)) on, m values each.
+  auto from = [&](std::size_t j) { return x.data() + (first - 1 - L[j]); };
   std::size_t j = 0;
   for (; j + 4 <= np; j += 4) {
-    const float *x0 = x.data() - L[j], *x1 = x.data() - L[j + 1], *x2 = x.data() - L[j + 2],
-                *x3 = x.data() - L[j + 3];
+    const float *x0 = from(j), *x1 = from(j + 1), *x2 = from(j + 2), *x3 = from(j + 3);
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int t = first; t <= n; ++t) {
-      s0 += x0[t - 1];
-      s1 += x1[t - 1];
-      s2 += x2[t - 1];
-      s3 += x3[t - 1];
+    for (int i = 0; i < m; ++i) {
+      s0 += x0[i];
+      s1 += x1[i];
+      s2 += x2[i];
+      s3 += x3[i];
     }
     means[j] = s0;
     means[j + 1] = s1;
     means[j + 2] = s2;
     means[j + 3] = s3;
   }
-  for (j = 0; j < np - np % 4; ++j) means[j] /= n - first + 1;
+  for (j = 0; j < np - np % 4; ++j) means[j] /= m;
   for (; j < np; ++j) means[j] = lagmean(x, n, first, L[j]);
 }
 
@@ -146,15 +148,18 @@ double arresid(std::span<const float> x, int n, std::span<const double> phi,
   e.assign(static_cast<std::size_t>(n), 0.0);
   // Lag by lag over the whole stretch (a loop the compiler vectorises):
   // each e(t) still takes its terms in the order of the lags.
-  double* r = e.data();
-  for (int t = first; t <= n; ++t) r[t - 1] = x[t - 1] - c;
+  // r(i) = e(first + i), from x(first + i − L(j)), i = 0 … m − 1.
+  const int m = n - first + 1;
+  double* r = e.data() + (first - 1);
+  const float* x0 = x.data() + (first - 1);
+  for (int i = 0; i < m; ++i) r[i] = x0[i] - c;
   for (std::size_t j = 0; j < L.size(); ++j) {
     const double f = phi[j];
-    const float* xl = x.data() - L[j];
-    for (int t = first; t <= n; ++t) r[t - 1] -= f * xl[t - 1];
+    const float* xl = x.data() + (first - 1 - L[j]);
+    for (int i = 0; i < m; ++i) r[i] -= f * xl[i];
   }
   double sse = 0.0;
-  for (int t = first; t <= n; ++t) sse += r[t - 1] * r[t - 1];
+  for (int i = 0; i < m; ++i) sse += r[i] * r[i];
   return sse;
 }
 
