@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/quintrel.h"
 #include "job.h"
+#include "tests/message_unit.h"
+#include "synthesis/polycof.h"
+#include "control/runspec.h"
 #include "reports/results.h"
 #include "tests/test_platform.h"
 #include "units/memory_sink.h"
@@ -123,46 +129,77 @@ TEST(Methods, BadListsStopNamingTheMethods) {
   }
 }
 
-TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
-  // A constant series (no run block can draw one: std dev=0 is refused in
-  // a study) through the estimation stage: every method fails in turn,
-  // yw-t too (in a method list its failure is an outcome; only the design's
-  // fit of a job without method= stops), and the run goes on.
+// The estimation stage of one run (fit lag 2) on the series x(1 … n):
+// its record and the report it wrote.
+std::pair<RunRecord, std::string> estimate_series(const std::vector<float>& x,
+                                                  std::span<const ArMethod> methods) {
   Job job;
   Io io(job.plat);
   MemorySink report;
   io.u3.attach(report, "ARfit.out", false);
   RunSpec rs;
   rs.run = 1;
-  rs.n = 40;
+  rs.n = static_cast<int>(x.size());
   rs.p = 2;
+  rs.rmag = 0.9f;
+  rs.rfreq = 0.1f;
+  rs.sig = 1;
   rs.fitlag = 2;
   rs.pthresh = 0.05f;
+  rs.nstart = 50;
+  rs.nburn = 100;
+  rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
   Work w;
-  w.x.assign(rs.n + 1, 2.5f);
-  w.r.assign(rs.n + 1, 0.0f);
-  w.a.assign(3, 0.0f);
-  w.c.assign(3, 0.0);
-  w.s.assign(150, 0.0f);
-  w.in.assign(3, 0);
+  allocate(io, rs, w);
+  MessageUnit u;
+  layout(rs.p, rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, u);
+  std::copy(x.begin(), x.end(), w.x.begin());
   Levels lv;
   Fit fit;
   RunRecord rec;
+  estimate(io, rs, w, lv, fit, rec, methods);
+  io.u3.flush();
+  return {rec, report.take()};
+}
+
+TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
+  // A constant series (no run block can draw one: std dev=0 is refused in
+  // a study) through the estimation stage: every method fails in turn,
+  // yw-t too (in a method list its failure is an outcome; only the design's
+  // fit of a job without method= stops), and the run goes on.
   const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::ols, ArRule::full},
                               {ArEstimator::burg, ArRule::bic}, {ArEstimator::mle, ArRule::full}};
-  EXPECT_FALSE(estimate(io, rs, w, lv, fit, rec, methods));
-  io.u3.flush();
+  const auto [rec, text] = estimate_series(std::vector<float>(40, 2.5f), methods);
   ASSERT_EQ(rec.more.size(), 3u);
   for (const RunRecord* r : {&rec, &rec.more[0], &rec.more[1], &rec.more[2]}) {
     SCOPED_TRACE(r->method);
     EXPECT_EQ(r->outcome, FitOutcome::kFailed);
   }
-  const std::string text = report.take();
   for (const char* m : {"yw-t", "ols-full", "burg-bic", "mle-full"})
     EXPECT_NE(text.find(std::string("       Method ") + m +
                         " could not fit: the equations are not positive definite\n"),
               std::string::npos)
         << text;
+}
+
+TEST(Methods, ALikelihoodThatDoesNotConvergeIsAFailedFit) {
+  // A straight line: its likelihood has no maximum inside the stationary
+  // models, and its lagged values, centred, are all the same column. yw-t
+  // fits it; mle-full and burg-full fail, each with its own message.
+  std::vector<float> line(40);
+  for (int t = 0; t < 40; ++t) line[t] = static_cast<float>(t);
+  const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::mle, ArRule::full},
+                              {ArEstimator::burg, ArRule::full}};
+  const auto [rec, text] = estimate_series(line, methods);
+  ASSERT_EQ(rec.more.size(), 2u);
+  EXPECT_EQ(rec.outcome, FitOutcome::kFitted);
+  EXPECT_EQ(rec.more[0].outcome, FitOutcome::kFailed);
+  EXPECT_EQ(rec.more[1].outcome, FitOutcome::kFailed);
+  EXPECT_NE(text.find("       Method mle-full could not fit: the likelihood maximisation did not converge\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("       Method burg-full could not fit: the equations are not positive definite\n"),
+            std::string::npos);
 }
 
 // A fit lag that leaves too few observations for the lag regression (n =

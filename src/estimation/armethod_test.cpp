@@ -256,6 +256,43 @@ TEST(ArMethod, ConstantSeriesIsAFailedFitNotANumber) {
   }
 }
 
+// Series no stationary AR(p) fits: a straight line, a pure sine, a
+// repeating 0 0 1 pattern, an alternating ±1. Each method either fits or
+// tells its failure (the likelihood of a line or a sine has its maximum on
+// the boundary of stationarity, which the optimiser never reaches); no
+// coefficient or standard error is ever a NaN or an infinity.
+TEST(ArMethod, SeriesOnTheBoundaryFailOrFitNeverANumberLess) {
+  const int n = 40, k = 4;
+  std::vector<float> line(n), sine(n), third(n), alternate(n);
+  for (int t = 0; t < n; ++t) {
+    line[t] = static_cast<float>(t);
+    sine[t] = std::sin(0.5f * static_cast<float>(t));
+    third[t] = t % 3 == 0 ? 1.0f : 0.0f;
+    alternate[t] = t % 2 ? 1.0f : -1.0f;
+  }
+  struct Case {
+    const char* what;
+    const std::vector<float>& x;
+    const char* method;
+    int status;
+  };
+  const Case cases[] = {
+      {"line", line, "mle-full", kArNotConverged},  {"line", line, "mle-bic", kArNotConverged},
+      {"line", line, "ols-full", kArSingular},       {"line", line, "yw-t", kArOk},
+      {"sine", sine, "mle-full", kArNotConverged},   {"sine", sine, "burg-bic", kArOk},
+      {"0 0 1", third, "mle-aic", kArNotConverged},  {"0 0 1", third, "ols-bic", kArSingular},
+      {"0 0 1", third, "yw-bic", kArOk},             {"±1", alternate, "burg-full", kArSingular},
+      {"±1", alternate, "mle-hqc", kArSingular},     {"±1", alternate, "yw-t", kArOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.method);
+    const ArFit f = fitm(c.x, k, c.method);
+    EXPECT_EQ(f.status, c.status);
+    for (double v : f.phi) EXPECT_TRUE(std::isfinite(v));
+    for (double v : f.se) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
 TEST(ArMethod, CriteriaChooseTheTrueOrderOfAStrongAr2) {
   const int n = 500, k = 8;
   const std::vector<float> x = ar2(n, 1.0, -0.5, 0.0, 21);
