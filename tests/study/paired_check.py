@@ -5,7 +5,8 @@ condition where some methods fail), every under- and over-fitted share,
 every paired measure against the first method (bias difference, RMSE
 difference, variance ratio, same lags, each with its Monte Carlo standard
 error), by the formulas of docs/estimators.md, and the distribution of the
-lag count (the chosen order) of Summary.out. The per-method measures
+lag count (the chosen order) of Summary.out and of Summary.csv's
+lag_counts. The per-method measures
 (bias, RMSE, coverage, the share that kept exactly the true lags, …) are
 recomputed by summary_check.py.
 
@@ -135,10 +136,11 @@ def lag_counts(summary_out):
     return counts
 
 
-def check_lag_counts(runs, summary_out, problems):
+def check_lag_counts(runs, summary, summary_out, problems):
     """The distribution of the number of lags kept (the chosen order of a
     criterion, the lag count of the t rule) per condition and method, over
-    the runs with a fit; returns the number of (condition, method) checked."""
+    the runs with a fit, in Summary.out and in Summary.csv's lag_counts;
+    returns the number of (condition, method) checked."""
     want = {}
     for r in runs:
         key = (r["condition"], r["method"])
@@ -150,6 +152,11 @@ def check_lag_counts(runs, summary_out, problems):
     for key, dist in want.items():
         if got.get(key) != dist:
             problems.append(f"condition {key[0]} {key[1]}: lag counts {got.get(key)} != {dist}")
+    for row in summary:
+        key = (row["condition"], row["method"])
+        text = " ".join(f"{k}:{v}" for k, v in sorted(want.get(key, {}).items()))
+        if row["lag_counts"] != text:
+            problems.append(f"condition {key[0]} {key[1]} lag {row['lag']}: lag_counts {row['lag_counts']!r} != {text!r}")
     return len(want)
 
 
@@ -174,7 +181,7 @@ def main():
         with open(os.path.join(d, "Summary.out")) as f:
             summary_out = f.read()
     problems, checked = [], 0
-    distributions = check_lag_counts(runs, summary_out, problems)
+    distributions = check_lag_counts(runs, summary, summary_out, problems)
     if not any(r["outcome"] == "failed" for r in runs):
         problems.append("no method failed in the block of fit lag 10 at n = 20")
     for row in summary:
