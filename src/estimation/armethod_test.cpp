@@ -293,6 +293,44 @@ TEST(ArMethod, SeriesOnTheBoundaryFailOrFitNeverANumberLess) {
   }
 }
 
+// The methods of one series sharing their common work give, bit for bit,
+// what each gives alone, whichever method comes first; a failure is shared
+// as a failure.
+TEST(ArMethod, SharedWorkGivesEachMethodsOwnFit) {
+  std::vector<float> line(40);
+  for (int t = 0; t < 40; ++t) line[t] = static_cast<float>(t);
+  struct Case {
+    const char* what;
+    std::vector<float> x;
+    int k;
+  };
+  const Case cases[] = {{"AR(2)", ar2(120, 1.3, -0.6, 2.0, 9), 5}, {"line", line, 3}};
+  const char* order[] = {"mle-bic", "burg-aicc", "yw-hqc", "ols-aic", "mle-full", "burg-full", "yw-bic",
+                         "ols-full", "mle-aic", "yw-aic",  "burg-bic", "ols-hqc", "ols-t", "yw-t"};
+  for (const Case& c : cases) {
+    ArShared shared;
+    for (const char* name : order) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      ArMethod m;
+      ASSERT_TRUE(method_parse(name, m));
+      MessageUnit u;
+      ArFit with;
+      const int n = static_cast<int>(c.x.size());
+      armethod(c.x, n, c.k, 0.05f, m, with, u, &shared);
+      const ArFit alone = fitm(c.x, c.k, name);
+      EXPECT_EQ(with.status, alone.status);
+      EXPECT_EQ(with.L, alone.L);
+      EXPECT_EQ(with.phi, alone.phi);
+      EXPECT_EQ(with.se, alone.se);
+      EXPECT_EQ(with.e, alone.e);
+      EXPECT_EQ(with.ic, alone.ic);
+      EXPECT_EQ(with.order, alone.order);
+      EXPECT_EQ(with.loglik, alone.loglik);
+      EXPECT_EQ(with.icept, alone.icept);
+    }
+  }
+}
+
 TEST(ArMethod, CriteriaChooseTheTrueOrderOfAStrongAr2) {
   const int n = 500, k = 8;
   const std::vector<float> x = ar2(n, 1.0, -0.5, 0.0, 21);
