@@ -5,12 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <map>
+#include <span>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "control/quintrel.h"
 #include "job.h"
+#include "tests/message_unit.h"
+#include "synthesis/polycof.h"
+#include "control/runspec.h"
 #include "reports/results.h"
 #include "tests/test_platform.h"
 #include "units/memory_sink.h"
@@ -120,45 +129,147 @@ TEST(Methods, BadListsStopNamingTheMethods) {
   }
 }
 
-TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
-  // A constant series (no run block can draw one: std dev=0 is refused in
-  // a study) through the estimation stage: every method but yw-t, which
-  // stops as the design's fit does, fails in turn and the run goes on.
+// The estimation stage of one run (fit lag 2) on the series x(1 … n):
+// its record and the report it wrote.
+std::pair<RunRecord, std::string> estimate_series(const std::vector<float>& x,
+                                                  std::span<const ArMethod> methods) {
   Job job;
   Io io(job.plat);
   MemorySink report;
   io.u3.attach(report, "ARfit.out", false);
   RunSpec rs;
   rs.run = 1;
-  rs.n = 40;
+  rs.n = static_cast<int>(x.size());
   rs.p = 2;
+  rs.rmag = 0.9f;
+  rs.rfreq = 0.1f;
+  rs.sig = 1;
   rs.fitlag = 2;
   rs.pthresh = 0.05f;
+  rs.nstart = 50;
+  rs.nburn = 100;
+  rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
   Work w;
-  w.x.assign(rs.n + 1, 2.5f);
-  w.r.assign(rs.n + 1, 0.0f);
-  w.a.assign(3, 0.0f);
-  w.c.assign(3, 0.0);
-  w.s.assign(150, 0.0f);
-  w.in.assign(3, 0);
+  allocate(io, rs, w);
+  MessageUnit u;
+  layout(rs.p, rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, u);
+  std::copy(x.begin(), x.end(), w.x.begin());
   Levels lv;
   Fit fit;
   RunRecord rec;
-  const ArMethod methods[] = {{ArEstimator::ols, ArRule::full}, {ArEstimator::burg, ArRule::bic},
-                              {ArEstimator::mle, ArRule::full}};
-  EXPECT_FALSE(estimate(io, rs, w, lv, fit, rec, methods));
+  estimate(io, rs, w, lv, fit, rec, methods);
   io.u3.flush();
-  ASSERT_EQ(rec.more.size(), 2u);
-  for (const RunRecord* r : {&rec, &rec.more[0], &rec.more[1]}) {
+  return {rec, report.take()};
+}
+
+TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
+  // A constant series (no run block can draw one: std dev=0 is refused in
+  // a study) through the estimation stage: every method fails in turn,
+  // yw-t too (in a method list its failure is an outcome; only the design's
+  // fit of a job without method= stops), and the run goes on.
+  const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::ols, ArRule::full},
+                              {ArEstimator::burg, ArRule::bic}, {ArEstimator::mle, ArRule::full}};
+  const auto [rec, text] = estimate_series(std::vector<float>(40, 2.5f), methods);
+  ASSERT_EQ(rec.more.size(), 3u);
+  for (const RunRecord* r : {&rec, &rec.more[0], &rec.more[1], &rec.more[2]}) {
     SCOPED_TRACE(r->method);
     EXPECT_EQ(r->outcome, FitOutcome::kFailed);
   }
-  const std::string text = report.take();
-  for (const char* m : {"ols-full", "burg-bic", "mle-full"})
+  for (const char* m : {"yw-t", "ols-full", "burg-bic", "mle-full"})
     EXPECT_NE(text.find(std::string("       Method ") + m +
                         " could not fit: the equations are not positive definite\n"),
               std::string::npos)
         << text;
+}
+
+TEST(Methods, ALikelihoodThatDoesNotConvergeIsAFailedFit) {
+  // A straight line: its likelihood has no maximum inside the stationary
+  // models, and its lagged values, centred, are all the same column. yw-t
+  // fits it; mle-full and burg-full fail, each with its own message.
+  std::vector<float> line(40);
+  for (int t = 0; t < 40; ++t) line[t] = static_cast<float>(t);
+  const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::mle, ArRule::full},
+                              {ArEstimator::burg, ArRule::full}};
+  const auto [rec, text] = estimate_series(line, methods);
+  ASSERT_EQ(rec.more.size(), 2u);
+  EXPECT_EQ(rec.outcome, FitOutcome::kFitted);
+  EXPECT_EQ(rec.more[0].outcome, FitOutcome::kFailed);
+  EXPECT_EQ(rec.more[1].outcome, FitOutcome::kFailed);
+  EXPECT_NE(text.find("       Method mle-full could not fit: the likelihood maximisation did not converge\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("       Method burg-full could not fit: the equations are not positive definite\n"),
+            std::string::npos);
+}
+
+// A fit lag that leaves too few observations for the lag regression (n =
+// 20, fit lag 10: m − np − 1 < 1 over t = k+1 … n) fails ols, burg-full and
+// mle-full in every run of a real job, while yw-t and burg-bic fit: each
+// failure is the outcome "failed" of its method's row, a count in the
+// summary, "-" in the paired comparison, no NaN anywhere, and the study
+// ends as usual.
+TEST(Methods, FailedFitsOfAJobAreOutcomesAndCounts) {
+  Job job;
+  job.control(join({program(6, {"csv summary"}),
+                    run_block({{"size", "size=20"}, {"fit", "fit=AR(10)"},
+                               {"method", "method=yw-t,ols-full,burg-full,mle-full,ols-bic,burg-bic"},
+                               {"repeat", "repeat=6"}})}));
+  ASSERT_EQ(job.run(), 0) << job.file("ARfit.out");
+  const std::vector<std::string> runs = job.lines("Runs.csv");
+  ASSERT_EQ(runs.size(), 1u + 6 * 6);
+  std::map<std::string, int> failed;
+  for (std::size_t k = 1; k < runs.size(); ++k) failed[last_field(runs[k])] += runs[k].find(",failed,") != std::string::npos;
+  for (const char* m : {"ols-full", "burg-full", "mle-full", "ols-bic"}) EXPECT_EQ(failed[m], 6) << m;
+  for (const char* m : {"yw-t", "burg-bic"}) EXPECT_EQ(failed[m], 0) << m;
+  const std::string summary = job.file("Summary.out");
+  EXPECT_EQ(count_of(summary, "   no fit       0   failed       6"), 4);
+  EXPECT_NE(summary.find("    1  ols-full     0                -                -                -                -\n"),
+            std::string::npos)
+      << summary;
+  for (const char* f : {"ARfit.out", "Sim.log", "Runs.csv", "Lags.csv", "Summary.out", "Summary.csv"}) {
+    std::string text = job.file(f);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(text.find("nan"), std::string::npos) << f;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << f;
+  }
+  EXPECT_EQ(count_of(job.file("ARfit.out"), "Method ols-bic could not fit: the equations are not positive definite\n"), 6);
+}
+
+// --jobs and first run= with method=: the workers' outputs are the serial
+// job's byte for byte, and the runs of first run= are those runs of the
+// whole study, every method's row alike.
+TEST(Methods, WorkersAndFirstRunGiveTheSameMethodRows) {
+  const Lines block = run_block({{"size", "size=40,70"}, {"method", "method=ols-t,yw-t,burg-aic,mle-bic"}, {"repeat", "repeat=4"}});
+  for (const char* words : {"csv summary", "csv summary brief"}) {
+    SCOPED_TRACE(words);
+    Job serial, parallel;
+    serial.control(join({program(8, {words}), block}));
+    parallel.control(join({program(8, {words}), block}));
+    ASSERT_EQ(serial.run(), 0);
+    Options opt;
+    opt.jobs = 3;
+    ASSERT_EQ(quintrel(parallel.plat, opt), 0);
+    for (const char* f : {"ARfit.out", "Sim.log", "Runs.csv", "Lags.csv", "Summary.out", "Summary.csv"}) {
+      EXPECT_EQ(parallel.exists(f), serial.exists(f)) << f;
+      EXPECT_EQ(parallel.file(f), serial.file(f)) << f;
+    }
+    EXPECT_EQ(parallel.plat.out, serial.plat.out);
+  }
+  Job whole, tail;
+  whole.control(join({program(8, {"csv"}), block}));
+  tail.control(join({program(3, {"first run=6 csv"}), block}));
+  ASSERT_EQ(whole.run(), 0);
+  ASSERT_EQ(tail.run(), 0);
+  for (const char* f : {"Runs.csv", "Lags.csv"}) {
+    SCOPED_TRACE(f);
+    const std::vector<std::string> all = whole.lines(f), part = tail.lines(f);
+    std::vector<std::string> want = {all[0]};
+    for (std::size_t k = 1; k < all.size(); ++k)
+      if (std::stoi(all[k]) >= 6) want.push_back(all[k]);
+    EXPECT_EQ(part, want);
+    if (f == std::string("Runs.csv")) EXPECT_EQ(want.size(), 1u + 3 * 4);  // runs 6 … 8, four methods
+    else EXPECT_GT(want.size(), 1u + 3 * 4);
+  }
 }
 
 // The excerpt of docs/estimators.md (the code block after "Excerpt of

@@ -45,6 +45,32 @@ double lagmean(std::span<const float> x, int n, int first, int lag) {
   return sum / (n - first + 1);
 }
 
+void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L, std::span<double> means) {
+  // Four lags at a time in one pass: each sum is a chain of its own, in the
+  // same order as lagmean's, and the four chains overlap.
+  const std::size_t np = L.size();
+  const int m = n - first + 1;
+  // From x(first − L(j)) on, m values each.
+  auto from = [&](std::size_t j) { return x.data() + (first - 1 - L[j]); };
+  std::size_t j = 0;
+  for (; j + 4 <= np; j += 4) {
+    const float *x0 = from(j), *x1 = from(j + 1), *x2 = from(j + 2), *x3 = from(j + 3);
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int i = 0; i < m; ++i) {
+      s0 += x0[i];
+      s1 += x1[i];
+      s2 += x2[i];
+      s3 += x3[i];
+    }
+    means[j] = s0;
+    means[j + 1] = s1;
+    means[j + 2] = s2;
+    means[j + 3] = s3;
+  }
+  for (j = 0; j < np - np % 4; ++j) means[j] /= m;
+  for (; j < np; ++j) means[j] = lagmean(x, n, first, L[j]);
+}
+
 void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g) {
   const int N = k + 1;
   const int m = n - first + 1;
@@ -120,17 +146,24 @@ std::string method_names() {
 double arresid(std::span<const float> x, int n, std::span<const double> phi,
                std::span<const int> L, double c, int first, std::vector<double>& e) {
   e.assign(static_cast<std::size_t>(n), 0.0);
-  double sse = 0.0;
-  for (int t = first; t <= n; ++t) {
-    double r = x[t - 1] - c;
-    for (std::size_t j = 0; j < L.size(); ++j) r -= phi[j] * x[t - 1 - L[j]];
-    e[t - 1] = r;
-    sse += r * r;
+  // Lag by lag over the whole stretch (a loop the compiler vectorises):
+  // each e(t) still takes its terms in the order of the lags.
+  // r(i) = e(first + i), from x(first + i − L(j)), i = 0 … m − 1.
+  const int m = n - first + 1;
+  double* r = e.data() + (first - 1);
+  const float* x0 = x.data() + (first - 1);
+  for (int i = 0; i < m; ++i) r[i] = x0[i] - c;
+  for (std::size_t j = 0; j < L.size(); ++j) {
+    const double f = phi[j];
+    const float* xl = x.data() + (first - 1 - L[j]);
+    for (int i = 0; i < m; ++i) r[i] -= f * xl[i];
   }
+  double sse = 0.0;
+  for (int i = 0; i < m; ++i) sse += r[i] * r[i];
   return sse;
 }
 
-int arstats(std::span<const float> x, int n, int first, ArFit& fit) {
+int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<const double> gram) {
   const int np = fit.count();
   const int m = n - first + 1;
   fit.first = first;
@@ -149,9 +182,9 @@ int arstats(std::span<const float> x, int n, int first, ArFit& fit) {
   fit.se.assign(np, 0.0);
   fit.t.assign(np, 0.0);
   if (np == 0) return kArOk;
-  std::vector<double> xb(np), g, diag(np);
-  for (int j = 0; j < np; ++j) xb[j] = lagmean(x, n, first, fit.L[j]);
-  laggram(x, n, first, fit.L, xb, g);
+  std::vector<double> g, diag(np);
+  if (gram.empty()) laggram(x, n, first, fit.L, {}, g);
+  else g.assign(gram.begin(), gram.end());
   int ier = 0;
   dcholdc(g, np, diag, ier);
   if (ier != 0) return kArSingular;

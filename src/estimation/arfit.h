@@ -74,11 +74,15 @@ double arresid(std::span<const float> x, int n, std::span<const double> phi,
 //   centred on their means over the same t (the least-squares covariance
 //   of the lag regression with an intercept), t(j) = φ(j)/SE(j).
 // Returns kArSingular when X_cᵀX_c is not positive definite or m − np − 1
-// < 1, kArOk otherwise. Also sets first and mean.
-int arstats(std::span<const float> x, int n, int first, ArFit& fit);
+// < 1, kArOk otherwise. Also sets first and mean. gram, when given, is
+// X_cᵀX_c as laggram makes it for these lags and observations (a caller
+// that has built it already).
+int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<const double> gram = {});
 
 // The mean of x(t − lag) over t = first … n (a lag regressor's mean).
 double lagmean(std::span<const float> x, int n, int first, int lag);
+// lagmean of each lag of L into means (the same values), in one pass.
+void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L, std::span<double> means);
 
 // The centred cross products of x(t − i) and x(t − j) for the lags
 // i, j = 0 … k over t = first … n (first > k), each column centred on its

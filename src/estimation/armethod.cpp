@@ -1,7 +1,9 @@
 // One method of the method list fitted to a series (see armethod.h).
 #include "estimation/armethod.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "estimation/arburg.h"
@@ -105,40 +107,103 @@ bool yw_pacf(const YwEquations& q, std::vector<double>& kappa) {
   return true;
 }
 
-// Criteria of the orders 0 … k from each order's coefficients with the
-// level m, all on the residuals over t = k+1 … n.
-std::vector<double> nested_ic(std::span<const float> x, int n, int k, double m,
-                              std::span<const double> kappa, ArRule rule) {
+// The residual sums of squares of the orders 0 … k from each order's
+// coefficients with the level m, all over t = k+1 … n. Each comes from
+// the centred cross products G of x(t), x(t−1) … x(t−k) over those t and
+// their means μ, in O(p²) once G is made: e(t) = vᵀ(z(t) − μ) + d with
+// v = (1, −φ(1) … −φ(p)), d = μ(0) − Σ φ(j)·μ(j) − c, so
+// SSE = vᵀGv + (n − k)·d².
+std::vector<double> nested_sse(std::span<const float> x, int n, int k, double m,
+                               std::span<const double> kappa) {
   const auto phi = arlevinson(kappa);
-  std::vector<double> ic(k + 1), e;
+  std::vector<int> lags(k + 1);
+  for (int j = 0; j <= k; ++j) lags[j] = j;
+  std::vector<double> g, mu(k + 1), sse(k + 1), v(k + 1);
+  lagcross(x, n, k + 1, k, g);
+  lagmeans(x, n, k + 1, lags, mu);
+  const int N = k + 1, obs = n - k;
   for (int p = 0; p <= k; ++p) {
-    std::vector<double> f = p > 0 ? phi[p - 1] : std::vector<double>{};
-    double sphi = 0.0;
-    for (double v : f) sphi += v;
-    const std::vector<int> L = first_lags(p);
-    const double sse = arresid(x, n, f, L, m * (1.0 - sphi), k + 1, e);
-    ic[p] = arcriterion(rule, arcondllf(sse, n - k), n - k, p + 1);
+    v[0] = 1.0;
+    double sphi = 0.0, d = mu[0];
+    for (int j = 1; j <= p; ++j) {
+      v[j] = -phi[p - 1][j - 1];
+      sphi += phi[p - 1][j - 1];
+      d -= phi[p - 1][j - 1] * mu[j];
+    }
+    d -= m * (1.0 - sphi);
+    double q = 0.0;
+    for (int j = 0; j <= p; ++j) {
+      double row = 0.0;
+      for (int i = 0; i <= p; ++i) row += g[static_cast<std::size_t>(j) * N + i] * v[i];
+      q += v[j] * row;
+    }
+    sse[p] = std::max(0.0, q + obs * d * d);
   }
+  return sse;
+}
+
+// The criterion `rule` of the orders 0 … k from their sums of squares over
+// the n − k observations t = k+1 … n.
+std::vector<double> conditional_ic(std::span<const double> sse, int n, int k, ArRule rule) {
+  std::vector<double> ic(k + 1);
+  for (int p = 0; p <= k; ++p) ic[p] = arcriterion(rule, arcondllf(sse[p], n - k), n - k, p + 1);
   return ic;
 }
 
 bool is_criterion(ArRule r) { return r != ArRule::t && r != ArRule::full; }
 
-void yw_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit,
-               Unit& u) {
-  if (rule == ArRule::t) return yw_t(x, n, k, alpha, fit, u);
-  YwEquations q(x, n, k);
-  int p = k;
-  if (is_criterion(rule)) {
-    std::vector<double> kappa;
-    if (!yw_pacf(q, kappa)) {
-      fit.status = kArSingular;
+// The fit of order p (lags 1 … p) into fit, made by make(f) once for all
+// the methods of the series with this estimator; fit keeps its own criteria
+// and chosen order. A failed fit is made again by a method that needs it,
+// so that its messages are written each time.
+template <class Make>
+void order_fit(ArShared::Orders& o, int k, int p, ArFit& fit, Make make) {
+  if (o.final.empty()) o.final.resize(k + 1);
+  ArShared::Order& c = o.final[p];
+  if (!c.made) {
+    make(c.fit);
+    c.made = c.fit.status == kArOk;
+    if (!c.made) {
+      fit.status = c.fit.status;
       return;
     }
-    fit.ic = nested_ic(x, n, k, q.m, kappa, rule);
+  }
+  std::vector<double> ic = std::move(fit.ic);
+  const int order = fit.order;
+  fit = c.fit;
+  fit.ic = std::move(ic);
+  fit.order = order;
+}
+
+void yw_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit, Unit& u,
+               ArShared& sh) {
+  if (rule == ArRule::t) return yw_t(x, n, k, alpha, fit, u);
+  ArShared::Orders& o = sh.of(ArEstimator::yw);
+  // The equations, made when this method needs them (its order's fit and
+  // the orders' criteria may both be made already), then reduced to the
+  // chosen order by its fit.
+  std::optional<YwEquations> eq;
+  auto equations = [&]() -> YwEquations& {
+    if (!eq) eq.emplace(x, n, k);
+    return *eq;
+  };
+  int p = k;
+  if (is_criterion(rule)) {
+    if (!o.made) {
+      const YwEquations& q = equations();
+      std::vector<double> kappa;
+      o.made = true;
+      o.status = yw_pacf(q, kappa) ? kArOk : kArSingular;
+      if (o.status == kArOk) o.sse = nested_sse(x, n, k, q.m, kappa);
+    }
+    if (o.status != kArOk) {
+      fit.status = o.status;
+      return;
+    }
+    fit.ic = conditional_ic(o.sse, n, k, rule);
     p = fit.order = arbest(fit.ic);
   }
-  yw_order(x, n, q, p, fit, u);
+  order_fit(o, k, p, fit, [&](ArFit& f) { yw_order(x, n, equations(), p, f, u); });
 }
 
 // The two-sided normal test of the t rule: P(|Z| < |t|) > 1 − alpha.
@@ -162,65 +227,98 @@ void ols_t(std::span<const float> x, int n, int k, float alpha, ArFit& fit) {
   fit.status = arols(x, n, k + 1, L, fit);
 }
 
-void ols_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit) {
+void ols_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit,
+                ArShared& sh) {
   if (rule == ArRule::t) return ols_t(x, n, k, alpha, fit);
+  ArShared::Orders& o = sh.of(ArEstimator::ols);
   int p = k;
   if (is_criterion(rule)) {
-    std::vector<double> sse;
-    if (arolsorders(x, n, k, sse) != kArOk) {
-      fit.status = kArSingular;
+    if (!o.made) {
+      o.made = true;
+      o.status = arolsorders(x, n, k, o.sse) != kArOk ? kArSingular : kArOk;
+    }
+    if (o.status != kArOk) {
+      fit.status = o.status;
       return;
     }
-    fit.ic.resize(k + 1);
-    for (int q = 0; q <= k; ++q) fit.ic[q] = arcriterion(rule, arcondllf(sse[q], n - k), n - k, q + 1);
+    fit.ic = conditional_ic(o.sse, n, k, rule);
     p = fit.order = arbest(fit.ic);
   }
-  fit.status = arols(x, n, k + 1, first_lags(p), fit);
+  order_fit(o, k, p, fit, [&](ArFit& f) { f.status = arols(x, n, k + 1, first_lags(p), f); });
 }
 
-void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit) {
-  std::vector<double> kappa;
-  double m = 0;
-  if (!arburg(x, n, k, kappa, m)) {
+// Burg's partial autocorrelations and mean of the series, made once for
+// every burg and mle method of it.
+const ArShared::Burg& burg_of(std::span<const float> x, int n, int k, ArShared& sh) {
+  if (!sh.burg.made) {
+    sh.burg.made = true;
+    sh.burg.ok = arburg(x, n, k, sh.burg.kappa, sh.burg.mean);
+  }
+  return sh.burg;
+}
+
+void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit, ArShared& sh) {
+  const ArShared::Burg& b = burg_of(x, n, k, sh);
+  if (!b.ok) {
     fit.status = kArSingular;
     return;
   }
+  const std::vector<double>& kappa = b.kappa;
+  const double m = b.mean;
+  ArShared::Orders& o = sh.of(ArEstimator::burg);
   int p = k;
   if (is_criterion(rule)) {
-    fit.ic = nested_ic(x, n, k, m, kappa, rule);
+    if (!o.made) {
+      o.made = true;
+      o.sse = nested_sse(x, n, k, m, kappa);
+    }
+    fit.ic = conditional_ic(o.sse, n, k, rule);
     p = fit.order = arbest(fit.ic);
   }
-  fit.L = first_lags(p);
-  fit.phi = p > 0 ? arlevinson(std::span<const double>(kappa).first(p)).back() : std::vector<double>{};
-  double sphi = 0.0;
-  for (double v : fit.phi) sphi += v;
-  fit.icept = m * (1.0 - sphi);
-  fit.status = arstats(x, n, p + 1, fit);
-  fit.sigma2 = 0.0;
-  for (double v : fit.e) fit.sigma2 += v * v;
-  fit.sigma2 /= n - p;
+  order_fit(o, k, p, fit, [&](ArFit& f) {
+    f.L = first_lags(p);
+    f.phi = p > 0 ? arlevinson(std::span<const double>(kappa).first(p)).back() : std::vector<double>{};
+    double sphi = 0.0;
+    for (double v : f.phi) sphi += v;
+    f.icept = m * (1.0 - sphi);
+    f.status = arstats(x, n, p + 1, f);
+    f.sigma2 = 0.0;
+    for (double v : f.e) f.sigma2 += v * v;
+    f.sigma2 /= n - p;
+  });
 }
 
-void mle_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit) {
-  std::vector<double> kappa;
-  double m = 0;
-  if (!arburg(x, n, k, kappa, m)) {
+// The maximum likelihood fit of order p, made once for every mle method of
+// the series, from Burg's estimate of that order (Burg's orders are nested).
+const ArShared::Order& mle_order(std::span<const float> x, int n, int p, const std::vector<double>& kappa,
+                                 ArShared::Orders& o) {
+  if (o.fits.empty()) o.fits.resize(kappa.size() + 1);
+  ArShared::Order& f = o.fits[p];
+  if (!f.made) {
+    f.made = true;
+    f.status = armle(x, n, p, std::span<const double>(kappa).first(p), f.fit);
+  }
+  return f;
+}
+
+void mle_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit, ArShared& sh) {
+  const ArShared::Burg& b = burg_of(x, n, k, sh);
+  if (!b.ok) {
     fit.status = kArSingular;
     return;
   }
-  // Each order from Burg's estimate of that order (Burg's orders are nested).
+  ArShared::Orders& o = sh.of(ArEstimator::mle);
   const int lo = is_criterion(rule) ? 0 : k;
-  std::vector<ArFit> fits(k + 1 - lo);
   std::vector<double> ic;
   for (int p = lo; p <= k; ++p) {
-    if (armle(x, n, p, std::span<const double>(kappa).first(p), fits[p - lo]) != kArOk) {
+    if (mle_order(x, n, p, b.kappa, o).status != kArOk) {
       fit.status = kArNotConverged;
       return;
     }
-    ic.push_back(arcriterion(rule, fits[p - lo].loglik, n, p + 2));
+    ic.push_back(arcriterion(rule, o.fits[p].fit.loglik, n, p + 2));
   }
   const int chosen = is_criterion(rule) ? arbest(ic) : 0;
-  fit = std::move(fits[chosen]);
+  fit = o.fits[lo + chosen].fit;
   if (is_criterion(rule)) {
     fit.ic = std::move(ic);
     fit.order = chosen;
@@ -235,12 +333,14 @@ void mle_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit)
 }  // namespace
 
 void armethod(std::span<const float> x, int n, int k, float alpha, ArMethod method, ArFit& fit,
-              Unit& u) {
+              Unit& u, ArShared* shared) {
+  ArShared own;
+  ArShared& sh = shared ? *shared : own;
   fit = ArFit{};
   switch (method.est) {
-    case ArEstimator::yw: return yw_method(x, n, k, alpha, method.rule, fit, u);
-    case ArEstimator::ols: return ols_method(x, n, k, alpha, method.rule, fit);
-    case ArEstimator::burg: return burg_method(x, n, k, method.rule, fit);
-    case ArEstimator::mle: return mle_method(x, n, k, method.rule, fit);
+    case ArEstimator::yw: return yw_method(x, n, k, alpha, method.rule, fit, u, sh);
+    case ArEstimator::ols: return ols_method(x, n, k, alpha, method.rule, fit, sh);
+    case ArEstimator::burg: return burg_method(x, n, k, method.rule, fit, sh);
+    case ArEstimator::mle: return mle_method(x, n, k, method.rule, fit, sh);
   }
 }

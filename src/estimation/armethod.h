@@ -25,14 +25,48 @@
 //         order over t = 1 … n, kpar = p + 2.
 #pragma once
 
+#include <array>
 #include <span>
+#include <vector>
 
 #include "estimation/arfit.h"
 #include "units/unit.h"
 
+// What the methods of one series share, made by the first method that needs
+// it: the orders' sums of squares of yw, ols and burg (every criterion of
+// an estimator reads the same ones), the fit of each order a method of
+// yw, ols or burg chose (full, or two criteria that chose the same order),
+// Burg's partial autocorrelations (burg and mle) and each order's maximum
+// likelihood fit (mle-full and the mle criteria). One ArShared serves one series, one fit lag and one threshold:
+// a new series needs a new one.
+struct ArShared {
+  struct Order {
+    bool made = false;
+    int status = kArOk;
+    ArFit fit;
+  };
+  struct Orders {
+    bool made = false;
+    int status = kArOk;
+    std::vector<double> sse;   // yw, ols, burg: each order's SSE over t = k+1 … n
+    std::vector<Order> fits;   // mle: each order's maximum, 0 … k
+    std::vector<Order> final;  // yw, ols, burg: the fit of each order a method chose, 0 … k
+  };
+  struct Burg {
+    bool made = false, ok = false;
+    std::vector<double> kappa;
+    double mean = 0;
+  };
+  std::array<Orders, 4> orders;  // by ArEstimator
+  Burg burg;
+  Orders& of(ArEstimator e) { return orders[static_cast<std::size_t>(e)]; }
+};
+
 // Fits `method` to the n values x with fit lag k (1 <= k <= n/2, n − k − 1
 // >= 1: far's checks, made by the caller) at threshold alpha. fit.status
 // tells a failed fit (kArSingular, kArNotConverged); count 0 is a fit that
-// kept no lag. The messages of far's own failures go to u.
+// kept no lag. The messages of far's own failures go to u. With shared,
+// the work several methods of the same series have in common is made once
+// (every result is the same bits as without).
 void armethod(std::span<const float> x, int n, int k, float alpha, ArMethod method, ArFit& fit,
-              Unit& u);
+              Unit& u, ArShared* shared = nullptr);

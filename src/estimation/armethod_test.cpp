@@ -113,6 +113,48 @@ TEST(ArOls, NestedSumsOfSquaresMatchEachOrdersFit) {
   }
 }
 
+// The criteria of yw and burg, made from the lags' cross products, are
+// those of each order's own residuals over t = k+1 … n: each order's
+// coefficients (yw-full and Burg's recursion stopped at that order) and
+// level, its residual sum of squares, its criterion. Near the unit circle,
+// with a level far from 0, and at a small n, where the cross products
+// cancel most.
+TEST(ArMethod, CriteriaOfYwAndBurgAreThoseOfEachOrdersResiduals) {
+  struct Case {
+    int n, k;
+    double phi1, phi2, level;
+  };
+  const Case cases[] = {{300, 6, 1.2, -0.5, 0.0}, {60, 8, 1.97, -0.9702, 50.0}, {30, 5, 0.5, 0.2, -3.0}};
+  for (const Case& c : cases) {
+    const std::vector<float> x = ar2(c.n, c.phi1, c.phi2, c.level, 5);
+    std::vector<double> kappa;
+    double mean = 0;
+    ASSERT_TRUE(arburg(x, c.n, c.k, kappa, mean));
+    const auto burg = arlevinson(kappa);
+    for (const char* name : {"yw-aic", "burg-aicc", "yw-hqc", "burg-bic"}) {
+      SCOPED_TRACE(std::string(name) + ", n = " + std::to_string(c.n));
+      const ArFit f = fitm(x, c.k, name);
+      ASSERT_EQ(f.status, kArOk);
+      ArMethod m;
+      method_parse(name, m);
+      for (int p = 0; p <= c.k; ++p) {
+        std::vector<double> phi = p == 0 ? std::vector<double>{} : burg[p - 1];
+        if (m.est == ArEstimator::yw && p > 0) phi = fitm(x, p, "yw-full").phi;
+        std::vector<int> L;
+        double sphi = 0;
+        for (int j = 1; j <= p; ++j) {
+          L.push_back(j);
+          sphi += phi[j - 1];
+        }
+        std::vector<double> e;
+        const double sse = arresid(x, c.n, phi, L, mean * (1 - sphi), c.k + 1, e);
+        const double want = arcriterion(m.rule, arcondllf(sse, c.n - c.k), c.n - c.k, p + 1);
+        EXPECT_NEAR(f.ic[p], want, 1e-9 * std::fabs(want)) << "order " << p;
+      }
+    }
+  }
+}
+
 TEST(ArYw, FullIsTheFirstPassOfTheDesignsFit) {
   // A strong AR(2): with alpha = 1 every lag of far's first pass is kept
   // (each t² is far above 1e-4), so far's results are the one pass.
@@ -211,6 +253,81 @@ TEST(ArMethod, ConstantSeriesIsAFailedFitNotANumber) {
     SCOPED_TRACE(c.name);
     const ArFit f = fitm(x, 3, c.name);
     EXPECT_EQ(f.status, c.status);
+  }
+}
+
+// Series no stationary AR(p) fits: a straight line, a pure sine, a
+// repeating 0 0 1 pattern, an alternating ±1. Each method either fits or
+// tells its failure (the likelihood of a line or a sine has its maximum on
+// the boundary of stationarity, which the optimiser never reaches); no
+// coefficient or standard error is ever a NaN or an infinity.
+TEST(ArMethod, SeriesOnTheBoundaryFailOrFitNeverANumberLess) {
+  const int n = 40, k = 4;
+  std::vector<float> line(n), sine(n), third(n), alternate(n);
+  for (int t = 0; t < n; ++t) {
+    line[t] = static_cast<float>(t);
+    sine[t] = std::sin(0.5f * static_cast<float>(t));
+    third[t] = t % 3 == 0 ? 1.0f : 0.0f;
+    alternate[t] = t % 2 ? 1.0f : -1.0f;
+  }
+  struct Case {
+    const char* what;
+    const std::vector<float>& x;
+    const char* method;
+    int status;
+  };
+  const Case cases[] = {
+      {"line", line, "mle-full", kArNotConverged},  {"line", line, "mle-bic", kArNotConverged},
+      {"line", line, "ols-full", kArSingular},       {"line", line, "yw-t", kArOk},
+      {"sine", sine, "mle-full", kArNotConverged},   {"sine", sine, "burg-bic", kArOk},
+      {"0 0 1", third, "mle-aic", kArNotConverged},  {"0 0 1", third, "ols-bic", kArSingular},
+      {"0 0 1", third, "yw-bic", kArOk},             {"±1", alternate, "burg-full", kArSingular},
+      {"±1", alternate, "mle-hqc", kArSingular},     {"±1", alternate, "yw-t", kArOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.method);
+    const ArFit f = fitm(c.x, k, c.method);
+    EXPECT_EQ(f.status, c.status);
+    for (double v : f.phi) EXPECT_TRUE(std::isfinite(v));
+    for (double v : f.se) EXPECT_TRUE(std::isfinite(v));
+  }
+}
+
+// The methods of one series sharing their common work give, bit for bit,
+// what each gives alone, whichever method comes first; a failure is shared
+// as a failure.
+TEST(ArMethod, SharedWorkGivesEachMethodsOwnFit) {
+  std::vector<float> line(40);
+  for (int t = 0; t < 40; ++t) line[t] = static_cast<float>(t);
+  struct Case {
+    const char* what;
+    std::vector<float> x;
+    int k;
+  };
+  const Case cases[] = {{"AR(2)", ar2(120, 1.3, -0.6, 2.0, 9), 5}, {"line", line, 3}};
+  const char* order[] = {"mle-bic", "burg-aicc", "yw-hqc", "ols-aic", "mle-full", "burg-full", "yw-bic",
+                         "ols-full", "mle-aic", "yw-aic",  "burg-bic", "ols-hqc", "ols-t", "yw-t"};
+  for (const Case& c : cases) {
+    ArShared shared;
+    for (const char* name : order) {
+      SCOPED_TRACE(std::string(c.what) + " " + name);
+      ArMethod m;
+      ASSERT_TRUE(method_parse(name, m));
+      MessageUnit u;
+      ArFit with;
+      const int n = static_cast<int>(c.x.size());
+      armethod(c.x, n, c.k, 0.05f, m, with, u, &shared);
+      const ArFit alone = fitm(c.x, c.k, name);
+      EXPECT_EQ(with.status, alone.status);
+      EXPECT_EQ(with.L, alone.L);
+      EXPECT_EQ(with.phi, alone.phi);
+      EXPECT_EQ(with.se, alone.se);
+      EXPECT_EQ(with.e, alone.e);
+      EXPECT_EQ(with.ic, alone.ic);
+      EXPECT_EQ(with.order, alone.order);
+      EXPECT_EQ(with.loglik, alone.loglik);
+      EXPECT_EQ(with.icept, alone.icept);
+    }
   }
 }
 

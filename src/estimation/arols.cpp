@@ -10,8 +10,8 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
   double ybar = 0.0;
   for (int t = first; t <= n; ++t) ybar += x[t - 1];
   ybar /= m;
-  std::vector<double> xb(np), g, gy(np, 0.0), diag(np);
-  for (int j = 0; j < np; ++j) xb[j] = lagmean(x, n, first, L[j]);
+  std::vector<double> xb(np), g, gy(np, 0.0), diag(np), gram;
+  lagmeans(x, n, first, L, xb);
   fit.L.assign(L.begin(), L.end());
   fit.phi.assign(np, 0.0);
   if (np > 0) {
@@ -25,6 +25,7 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
       for (int i = 0; i <= j; ++i) g[static_cast<std::size_t>(j) * np + i] = all[static_cast<std::size_t>(j) * (np + 1) + i];
       gy[j] = all[static_cast<std::size_t>(np) * (np + 1) + j];
     }
+    gram = g;  // the standard errors' X_cᵀX_c: the same lags and observations
     int ier = 0;
     dcholdc(g, np, diag, ier);
     if (ier != 0) return kArSingular;
@@ -32,7 +33,7 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
   }
   fit.icept = ybar;
   for (int j = 0; j < np; ++j) fit.icept -= fit.phi[j] * xb[j];
-  const int status = arstats(x, n, first, fit);
+  const int status = arstats(x, n, first, fit, gram);
   double sse = 0.0;
   for (double v : fit.e) sse += v * v;
   fit.sigma2 = sse / m;
@@ -42,12 +43,9 @@ int arols(std::span<const float> x, int n, int first, std::span<const int> L, Ar
 int arolsorders(std::span<const float> x, int n, int k, std::vector<double>& sse) {
   // Columns 0 … k−1 are the lags 1 … k, column k is x(t) itself (lag 0).
   std::vector<int> lags(k + 1);
-  std::vector<double> xb(k + 1), g, diag(k + 1);
-  for (int j = 0; j <= k; ++j) {
-    lags[j] = j < k ? j + 1 : 0;
-    xb[j] = lagmean(x, n, k + 1, lags[j]);
-  }
-  laggram(x, n, k + 1, lags, xb, g);
+  std::vector<double> g, diag(k + 1);
+  for (int j = 0; j <= k; ++j) lags[j] = j < k ? j + 1 : 0;
+  laggram(x, n, k + 1, lags, {}, g);
   const int N = k + 1;
   const double syy = g[static_cast<std::size_t>(k) * N + k];
   int ier = 0;

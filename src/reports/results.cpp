@@ -300,13 +300,13 @@ const char* failure_text(int status) {
 
 // One method of method=: its title, its fit and its sections, its values
 // in rec (a copy of the run's record up to the series statistics).
-void method_fit(Io& io, const RunSpec& rs, Work& w, const Levels& lv, ArMethod m, ArFit& f,
+void method_fit(Io& io, const RunSpec& rs, Work& w, const Levels& lv, ArMethod m, ArShared& shared, ArFit& f,
                 RunRecord& rec, RunPlotData* plot) {
   rec.method = method_name(m);
   io.u3.empty();
   io.u3.rec().x(7).a("Method ").a(rec.method);
   if (rs.omode == 'r') io.u7.rec().x(7).a("Method ").a(rec.method);
-  armethod(std::span<const float>(w.x.data(), rs.n), rs.n, rs.fitlag, rs.pthresh, m, f, io.u3);
+  armethod(std::span<const float>(w.x.data(), rs.n), rs.n, rs.fitlag, rs.pthresh, m, f, io.u3, &shared);
   if (f.status != kArOk) {
     rec.outcome = FitOutcome::kFailed;
     io.u3.rec().x(7).a("Method ").a(rec.method).a(" could not fit").a(failure_text(f.status));
@@ -362,9 +362,10 @@ bool estimate(Io& io, const RunSpec& rs, Work& w, const Levels& lv, Fit& fit, Ru
   const RunRecord base = rec;
   std::vector<RunRecord> all;
   std::vector<ArFit> fits(methods.size());
+  ArShared shared;  // the run's one series: what its methods have in common
   for (std::size_t i = 0; i < methods.size(); ++i) {
     all.push_back(base);
-    method_fit(io, rs, w, lv, methods[i], fits[i], all.back(), i == 0 ? plot : nullptr);
+    method_fit(io, rs, w, lv, methods[i], shared, fits[i], all.back(), i == 0 ? plot : nullptr);
   }
   rec = std::move(all[0]);
   rec.more.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));

@@ -154,7 +154,7 @@ std::string summary_header(bool methods) {
          "exact_lags,exact_lags_mcse,white_reject_05,white_reject_05_mcse,"
          "white_reject_10,white_reject_10_mcse,white_mean_p") +
          (methods ? ",method,under_fit,under_fit_mcse,over_fit,over_fit_mcse,pairs,bias_diff,bias_diff_mcse,"
-                    "rmse_diff,rmse_diff_mcse,var_ratio,var_ratio_mcse,same_lags,same_lags_mcse"
+                    "rmse_diff,rmse_diff_mcse,var_ratio,var_ratio_mcse,same_lags,same_lags_mcse,lag_counts"
                   : "");
 }
 
@@ -182,6 +182,18 @@ void paired_cells(Row& row, const Paired& pd, const ConditionMeasures& c, bool h
   for (const Measure* x : {&pm.bias_diff, &pm.rmse_diff, &pm.var_ratio, &pm.same_lags}) measure(row, *x);
 }
 
+// "count:runs" of each lag count, blank-separated ("0:3 1:40 2:957").
+std::string counts_text(const std::vector<std::pair<int, int>>& counts) {
+  std::string text;
+  for (auto [count, runs] : counts) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(count);
+    text += ':';
+    text += std::to_string(runs);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* pd) {
@@ -203,7 +215,10 @@ std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* 
     measure(row, c.white_mean_p, false);
     if (!c.settings->method.empty()) {
       row.text(c.settings->method);
-      if (pd) paired_cells(row, *pd, c, has_lag, m.lag);
+      if (pd) {
+        paired_cells(row, *pd, c, has_lag, m.lag);
+        row.text(counts_text(c.counts));
+      }
     }
     rows.push_back(std::move(row.s));
   }

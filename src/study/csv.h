@@ -84,10 +84,22 @@ std::vector<std::string> lags_rows(const RunRecord& r);
 // Numbers at full precision as in Runs.csv (a double's shortest text; a
 // setting and true_a, held in single precision, a float's); a measure that
 // is not defined is an empty field.
+// With methods (a job whose run blocks use method=) the columns go on:
+//   method                            the row's method
+//   under_fit, over_fit               the order rule's shares, each with its MCSE
+//   pairs, bias_diff, rmse_diff, var_ratio, same_lags
+//                                     the paired comparison with the first
+//                                     method, each measure with its MCSE
+//   lag_counts                        the distribution of the number of lags
+//                                     kept (a criterion's chosen order):
+//                                     "count:runs" over the runs with a fit,
+//                                     ascending, separated by blanks
+//                                     ("0:3 1:40 2:957"); empty when no run
+//                                     has a fit
 std::string summary_header(bool methods = false);
 
 // Data rows of Summary.csv for one condition: one per lag, ascending.
 // With pd (a job whose run blocks use method=), each row ends with its
-// method, the order rule's shares and the paired comparison with the
-// first method (study/paired.h).
+// method, the order rule's shares, the paired comparison with the first
+// method (study/paired.h) and the condition's lag counts.
 std::vector<std::string> summary_rows(const ConditionMeasures& c, const Paired* pd = nullptr);

@@ -1,8 +1,9 @@
 // Cost per run of each method against the design's fit (yw-t), on the
 // series of an AR(2) study run (n = 500, magnitude 0.9, fit lag 10): each
 // method fitted to the same 200 series, the best of three rounds, printed
-// with its ratio to yw-t. Run by scripts/methods_bench.sh; prints figures,
-// asserts nothing.
+// with its ratio to yw-t, and each estimator's full with its four criteria
+// listed together (sharing their work, as a run does). Run by
+// scripts/methods_bench.sh; prints figures, asserts nothing.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,9 +65,43 @@ double per_fit(const std::vector<std::vector<float>>& xs, const char* name) {
   return best;
 }
 
+// Seconds per series of est-full and its four criteria listed together
+// in one run block: the five methods of each series sharing their common
+// work, as a run shares it.
+double listed_together(const std::vector<std::vector<float>>& xs, const std::string& est) {
+  std::vector<ArMethod> ms;
+  for (const char* rule : {"full", "aic", "aicc", "bic", "hqc"}) {
+    ArMethod m;
+    method_parse(est + "-" + rule, m);
+    ms.push_back(m);
+  }
+  MessageUnit u;
+  ArFit f;
+  double best = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const auto& x : xs) {
+      ArShared shared;
+      for (const ArMethod& m : ms) armethod(x, kN, kLag, 0.05f, m, f, u, &shared);
+    }
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
+    best = std::min(best, d.count() / kSeries);
+  }
+  return best;
+}
+
+// With arguments, only the methods named (for a profile of one method).
+int only(int argc, char** argv) {
+  std::vector<std::vector<float>> xs;
+  for (int k = 0; k < kSeries; ++k) xs.push_back(series(1000 + k));
+  for (int a = 1; a < argc; ++a) std::printf("%-10s %10.1f\n", argv[a], per_fit(xs, argv[a]) * 1e6);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) return only(argc, argv);
   std::vector<std::vector<float>> xs;
   for (int k = 0; k < kSeries; ++k) xs.push_back(series(1000 + k));
   const double base = per_fit(xs, "yw-t");
@@ -83,6 +118,9 @@ int main() {
       added += t - full;
     }
     std::printf("%-10s %10s %7.2f  (the four criteria's cost over %s-full, in design fits)\n", "", "", added / base, est);
+    const double together = listed_together(xs, est);
+    std::printf("%-10s %10.1f %7.2f  (%s-full and its four criteria listed together: %.2f design fits over %s-full)\n",
+                "together", together * 1e6, together / base, est, (together - full) / base, est);
   }
   return 0;
 }

@@ -13,11 +13,13 @@ with every method's fit). Conventions, and how each is matched here:
   of squares by m = n − k; the tool's by m − np − 1: the t rule is checked
   with the tool's divisor.
 - criteria of yw, ols, burg: −2·llf + penalty with llf the conditional
-  Gaussian log-likelihood on t = k+1 … n at σ² = SSE/m and kpar = p + 1
-  (ar_select_order's count); for yw and burg each order's coefficients come
-  from statsmodels (yule_walker, burg) and the criterion is formed here.
-  aicc is not offered by ar_select_order: it is formed from AutoReg's fits
-  with eval_measures.aicc.
+  Gaussian log-likelihood on t = k+1 … n at σ² = SSE/m and kpar = p + 1.
+  AutoReg (and so ar_select_order) counts σ² too, kpar = p + 2: a constant
+  offset of aic, bic and hqic, which moves no minimum, so their orders are
+  compared with ar_select_order's own; aicc's penalty is not a constant
+  offset, and it is formed from AutoReg's fits with eval_measures.aicc at
+  the tool's kpar. For yw and burg each order's coefficients come from
+  statsmodels (yule_walker, burg) and the criterion is formed here.
 - mle: ARIMA(p, 0, 0) with a constant (its mean), exact likelihood; its
   aic/aicc/bic/hqic count p + 2 parameters, as the tool does.
 Exit status 0 when everything agrees, 1 otherwise, 77 when statsmodels is
@@ -48,6 +50,11 @@ LLF_REL = 1e-6  # the tool's maximum may not fall short of statsmodels' by more
 CRITERIA = ("aic", "aicc", "bic", "hqc")
 
 failures = []
+# Decisions of the t rule that fall within rounding of the threshold (the
+# tool tests in single precision): counted and printed, never passed over
+# unseen, and more than MAX_BOUNDARY of them fail the check.
+boundary = []
+MAX_BOUNDARY = 0.02
 
 
 def fail(case, method, what):
@@ -140,6 +147,7 @@ def check_yw_t(case, x):
         near = np.abs(np.abs(t) - crit_t) < 1e-3
         kept = [lag for lag, tv in zip(lags, t) if abs(tv) > crit_t]
         if near.any():
+            boundary.append(f"n={case['n']} k={case['k']} yw-t")
             return  # a decision at the boundary: single precision decides
         if len(kept) == len(lags) or not kept:
             break
@@ -172,6 +180,8 @@ def check_ols(case, x):
         p = len(sel.ar_lags) if sel.ar_lags else 0
         if case["ols-" + rule]["order"] != p:
             fail(case, "ols-" + rule, f"order {case['ols-' + rule]['order']} != {p}")
+        else:
+            check_ols_order(case, x, "ols-" + rule, p)
     ics = []
     for p in range(k + 1):
         r = autoreg(x, k, p).resid
@@ -179,7 +189,17 @@ def check_ols(case, x):
         ics.append(crit("aicc", cond_llf(ssr, m), m, p + 1))
     if case["ols-aicc"]["order"] != first_min(ics):
         fail(case, "ols-aicc", f"order {case['ols-aicc']['order']} != {first_min(ics)}")
+    else:
+        check_ols_order(case, x, "ols-aicc", first_min(ics))
     check_ols_t(case, x)
+
+
+def check_ols_order(case, x, name, p):
+    """The coefficients and intercept of the order a criterion chose, fitted
+    on the same t = k+1 … n as every order."""
+    got, res = case[name], autoreg(x, case["k"], p)
+    if not close(got["phi"], res.params[1:], CLOSED) or abs(got["icept"] - res.params[0]) > CLOSED:
+        fail(case, name, f"{got['phi']} {got['icept']} != {list(res.params)}")
 
 
 def check_ols_t(case, x):
@@ -192,6 +212,7 @@ def check_ols_t(case, x):
         t = res.params[1:] / (res.bse[1:] * math.sqrt(m / (m - len(lags) - 1)))
         p_two = [math.erfc(abs(v) / math.sqrt(2)) for v in t]
         if any(abs(p - alpha) < 1e-9 for p in p_two):
+            boundary.append(f"n={case['n']} k={case['k']} ols-t")
             return
         kept = [lag for lag, p in zip(lags, p_two) if 1 - p > 1 - alpha]
         if len(kept) == len(lags):
@@ -218,6 +239,29 @@ def arima(x, p):
     return mod, mod.fit(method_kwargs={"maxiter": 2000, "pgtol": 1e-10, "factr": 10.0})
 
 
+# Fits where statsmodels' optimiser, from its own start, stopped at a
+# likelihood below the tool's (by more than RESTART_REL, relative): counted,
+# printed, and statsmodels refitted from the tool's optimum. Near a flat
+# maximum (n = 1000, a misspecified order) two stopping points within the
+# likelihood's tolerance may still differ in φ by more than ML.
+RESTART_REL = 1e-10
+restarted = []
+
+
+def best_of(case, name, mod, res, got):
+    """statsmodels' maximum: its own fit, or where the tool's likelihood is
+    higher, its fit started from the tool's
+    optimum when that one is higher (the coefficients are then compared with
+    the better of statsmodels' two maxima)."""
+    if got["loglik"] <= res.llf + RESTART_REL * abs(res.llf):
+        return res
+    start = np.concatenate([[got["mean"]], got["phi"], [got["sigma2"]]])
+    again = mod.fit(start_params=start, method_kwargs={"maxiter": 2000, "pgtol": 1e-10, "factr": 10.0})
+    restarted.append(f"n={case['n']} p={case['p']} k={case['k']} {name}: llf {res.llf:.9g} from its start, "
+                     f"{again.llf:.9g} from the tool's, the tool's {got['loglik']:.9g}")
+    return again if again.llf > res.llf else res
+
+
 def check_mle(case, x):
     k, n = case["k"], len(x)
     fits = [arima(x, p) for p in range(k + 1)]
@@ -229,6 +273,7 @@ def check_mle(case, x):
         fail(case, "mle-full", f"loglik {got['loglik']} != statsmodels' at the same point {ours}")
     if got["loglik"] < res.llf - LLF_REL * abs(res.llf):
         fail(case, "mle-full", f"loglik {got['loglik']} < statsmodels {res.llf}")
+    res = best_of(case, "mle-full", mod, res, got)
     if not close(got["phi"], res.params[1:1 + k], ML):
         fail(case, "mle-full", f"{got['phi']} != {list(res.params[1:1 + k])} "
                                f"(loglik {got['loglik']} vs {res.llf})")
@@ -236,8 +281,19 @@ def check_mle(case, x):
         name = "mle-" + rule
         attr = {"hqc": "hqic"}.get(rule, rule)
         ics = [getattr(r, attr) for _, r in fits]
+        # Every order's maximum: the tool's criterion may not exceed
+        # statsmodels' by more than the likelihood's tolerance.
+        for p, (ic, (_, r)) in enumerate(zip(case[name]["ic"], fits)):
+            if ic > getattr(r, attr) + 2 * LLF_REL * abs(r.llf):
+                fail(case, name, f"order {p}: criterion {ic} > statsmodels {getattr(r, attr)}")
         if case[name]["order"] != first_min(ics):
             fail(case, name, f"order {case[name]['order']} != {first_min(ics)} ({ics} vs {case[name]['ic']})")
+        else:
+            p = first_min(ics)
+            res = best_of(case, name, fits[p][0], fits[p][1], case[name])
+            if not close(case[name]["phi"], res.params[1:1 + p], ML):
+                fail(case, name, f"{case[name]['phi']} != {list(res.params[1:1 + p])} "
+                                 f"(loglik {case[name]['loglik']} vs {res.llf})")
 
 
 def main():
@@ -252,10 +308,22 @@ def main():
         check_ols(case, x)
         check_burg(case, x)
         check_mle(case, x)
-    print(f"{len(cases)} series, {len(failures)} disagreements")
+    laws = sorted({c["innov"] for c in cases})
+    print(f"{len(cases)} series (n {min(c['n'] for c in cases)} to {max(c['n'] for c in cases)}, "
+          f"orders {sorted({c['p'] for c in cases})}, magnitudes up to {max(c['rmag'] for c in cases):.2f}, "
+          f"laws {''.join(laws)}), {len(failures)} disagreements, "
+          f"{len(boundary)} t-rule decisions at the threshold not compared")
+    for b in boundary:
+        print("at the threshold:", b)
+    print(f"{len(restarted)} maximum likelihood fits where statsmodels stopped below the tool's maximum")
+    for r in restarted[:10]:
+        print("refitted from the tool's optimum:", r)
     for f in failures[:40]:
         print(f)
-    sys.exit(1 if failures else 0)
+    too_many = len(boundary) > MAX_BOUNDARY * len(cases)
+    if too_many:
+        print(f"more than {MAX_BOUNDARY:.0%} of the series decided at the threshold")
+    sys.exit(1 if failures or too_many or len(cases) < 200 or len(laws) < 5 else 0)
 
 
 if __name__ == "__main__":

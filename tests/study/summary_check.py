@@ -128,27 +128,31 @@ def check(directory):
     runs = read(os.path.join(directory, "Runs.csv"))
     lags = read(os.path.join(directory, "Lags.csv"))
     table = read(os.path.join(directory, "Summary.csv"))
+    # With method= a run has a row per method: the method is part of the
+    # group and of a run's key.
+    keys = SETTINGS + (["method"] if runs and "method" in runs[0] else [])
+    run_key = lambda r: (r["run"], r.get("method"))
     by_run = {}
     for row in lags:
-        by_run.setdefault(row["run"], []).append(row)
-    groups = {}  # settings → runs, in order of the first run
+        by_run.setdefault(run_key(row), []).append(row)
+    groups = {}  # settings (and method) → runs, in order of the first run
     for r in runs:
-        groups.setdefault(tuple(r[c] for c in SETTINGS), []).append(r)
+        groups.setdefault(tuple(r[c] for c in keys), []).append(r)
     rows = {}
     for t in table:
-        rows.setdefault(tuple(t[c] for c in SETTINGS), []).append(t)
+        rows.setdefault(tuple(t[c] for c in keys), []).append(t)
     assert list(rows) == list(groups), "Summary.csv's conditions are not those of Runs.csv"
     checked = 0
     for key, members in groups.items():
         want_rows = rows[key]
         p = int(members[0]["ar_order"])
         truth = members[0]["ma_order"] == "0"
-        with_fit = [r for r in members if r["outcome"] != "no fit"]
+        with_fit = [r for r in members if r["outcome"] in ("fitted", "no lag kept")]
         fitted = [r for r in members if r["outcome"] == "fitted"]
         f = len(with_fit)
         kept = {}  # lag → Lags.csv rows of the condition's runs
         for r in fitted:
-            for row in by_run.get(r["run"], []):
+            for row in by_run.get(run_key(r), []):
                 kept.setdefault(int(row["lag"]), []).append(row)
         shown = sorted(set(kept) | (set(range(1, p + 1)) if truth else set()))
         where = f"condition {want_rows[0]['condition']}"
@@ -195,7 +199,7 @@ def check(directory):
 
 
 # A real job: an AR(2) study, an MA(1) one, one without a fit and white noise.
-CONTROL = """runs=160 *
+CONTROL = """runs={runs} *
 threshold=0.05 *
 seed=20070216 *
 csv summary *
@@ -214,10 +218,11 @@ repeat={repeat} *
 """
 
 
-def real_job(quintrel, directory):
-    blocks = [("AR lag=2", "fit=AR(6) *", 60, 200), ("MA lag=1", "fit=AR(4) *", 40, 150),
-              ("AR lag=1", "", 20, 120), ("AR lag=0", "fit=AR(5) *", 40, 100)]
-    text = CONTROL.format("".join(BLOCK.format(model=m, fit=f or "*", repeat=r, n=n) for m, f, r, n in blocks))
+def real_job(quintrel, directory, blocks=None, runs=160):
+    blocks = blocks or [("AR lag=2", "fit=AR(6) *", 60, 200), ("MA lag=1", "fit=AR(4) *", 40, 150),
+                        ("AR lag=1", "", 20, 120), ("AR lag=0", "fit=AR(5) *", 40, 100)]
+    text = CONTROL.replace("{}", "{blocks}").format(blocks="".join(BLOCK.format(model=m, fit=f or "*", repeat=r, n=n) for m, f, r, n in blocks),
+                          runs=runs)
     with open(os.path.join(directory, "quintrel.cnl"), "w") as f:
         f.write(text)
     subprocess.run([quintrel], cwd=directory, check=True, stdin=subprocess.DEVNULL,
@@ -234,6 +239,17 @@ def main():
         real_job(quintrel, d)
         n = check(d)
         print(f"real job: {n} rows of Summary.csv recomputed")
+    # Every measure per condition, method and lag of a job with method=,
+    # one of whose blocks (n = 20, fit lag 10) fails ols and burg-full in
+    # every run: a failed fit counts in no measure.
+    methods = " *\nmethod=yw-t,ols-full,burg-aic,mle-bic,yw-hqc"
+    with tempfile.TemporaryDirectory() as d:
+        real_job(quintrel, d, [("AR lag=2" + methods, "fit=AR(5) *", 120, 60),
+                               ("MA lag=1" + methods, "fit=AR(3) *", 100, 40),
+                               ("AR lag=2" + methods, "fit=AR(10) *", 20, 20)], runs=240)
+        n = check(d)
+        assert any(r["outcome"] == "failed" for r in read(os.path.join(d, "Runs.csv"))), "no failed fit"
+        print(f"job with method=: {n} rows of Summary.csv recomputed")
 
 
 if __name__ == "__main__":
