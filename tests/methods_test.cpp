@@ -78,7 +78,7 @@ TEST(Methods, EachMethodOfEachRunInTurn) {
   EXPECT_NE(summary.find(" Paired with yw-t on the same series"), std::string::npos);
 }
 
-TEST(Methods, YwTAloneIsTheDesignsFitUnderItsTitle) {
+TEST(Methods, YwTAloneIsTheDefaultFitUnderItsTitle) {
   // The same series and fit: the sections after the title are those of a
   // block without method=, and the study files differ by the method column.
   Job plain, listed;
@@ -165,7 +165,7 @@ std::pair<RunRecord, std::string> estimate_series(const std::vector<float>& x,
 TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
   // A constant series (no run block can draw one: std dev=0 is refused in
   // a study) through the estimation stage: every method fails in turn,
-  // yw-t too (in a method list its failure is an outcome; only the design's
+  // yw-t too (in a method list its failure is an outcome; only the default
   // fit of a job without method= stops), and the run goes on.
   const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::ols, ArRule::full},
                               {ArEstimator::burg, ArRule::bic}, {ArEstimator::mle, ArRule::full}};

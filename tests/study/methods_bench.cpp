@@ -1,4 +1,4 @@
-// Cost per run of each method against the design's fit (yw-t), on the
+// Cost per run of each method against the default fit (yw-t), on the
 // series of an AR(2) study run (n = 500, magnitude 0.9, fit lag 10): each
 // method fitted to the same 200 series, the best of three rounds, printed
 // with its ratio to yw-t, and each estimator's full with its four criteria
@@ -117,9 +117,9 @@ int main(int argc, char** argv) {
       std::printf("%-10s %10.1f %7.2f\n", name.c_str(), t * 1e6, t / base);
       added += t - full;
     }
-    std::printf("%-10s %10s %7.2f  (the four criteria's cost over %s-full, in design fits)\n", "", "", added / base, est);
+    std::printf("%-10s %10s %7.2f  (the four criteria's cost over %s-full, in default fits)\n", "", "", added / base, est);
     const double together = listed_together(xs, est);
-    std::printf("%-10s %10.1f %7.2f  (%s-full and its four criteria listed together: %.2f design fits over %s-full)\n",
+    std::printf("%-10s %10.1f %7.2f  (%s-full and its four criteria listed together: %.2f default fits over %s-full)\n",
                 "together", together * 1e6, together / base, est, (together - full) / base, est);
   }
   return 0;
