@@ -9,9 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/conditions.h"
 #include "control/jobrun.h"
-#include "control/parts.h"
 #include "study/csv.h"
 #include "study/csvread.h"
 #include "units/memory_sink.h"
@@ -19,41 +17,8 @@
 
 namespace {
 
-// The outputs whose sizes an "after" line holds, in its order.
-struct Output {
-  const char* name;
-  Unit Io::*unit;
-};
-constexpr std::array<Output, 7> kOutputs = {{{"ARfit.out", &Io::u3},
-                                             {"Sim.log", &Io::u7},
-                                             {"AR.data", &Io::u2},
-                                             {"Forecast.out", &Io::u4},
-                                             {"Lags.csv", &Io::u9},
-                                             {"Runs.csv", &Io::u8},
-                                             {"console.txt", &Io::u6}}};
-constexpr std::size_t kConsole = 6;  // console.txt: a part's standard output
-
-using Sizes = std::array<long long, kOutputs.size()>;
-
 // Bytes read from a file at a time.
 constexpr std::size_t kPiece = 1 << 16;
-
-// The size of each output now; −1 for one the job does not write.
-Sizes sizes_now(Io& io) {
-  Sizes s{};
-  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
-    const Unit& u = io.*kOutputs[k].unit;
-    const bool file = k == kConsole ? !io.outdir.empty() : u.is_open();
-    s[k] = file ? static_cast<long long>(u.written()) : -1;
-  }
-  return s;
-}
-
-void append_after(std::string& line, int run, const Sizes& s) {
-  line += "after " + std::to_string(run);
-  for (long long v : s) line += " " + std::to_string(v);
-  line += "\n";
-}
 
 // Whole lines of a file, at most its first `limit` bytes; a last piece
 // without its newline is no line.
@@ -120,14 +85,14 @@ struct Reading {
   std::string control;
   std::uint64_t seed = 0;
   int after = 0;             // the last complete run
-  Sizes sizes{};
+  JournalSizes sizes{};
   long long end = -1;        // bytes of the journal up to its last "after" line; −1 for none
   std::vector<std::string> rows;  // the rows of the run being read (a journal that keeps them)
   std::vector<std::string> lags;
 };
 
 // An "after" line; false when it is not a whole one.
-bool read_after(const std::string& line, int& run, Sizes& s) {
+bool read_after(const std::string& line, int& run, JournalSizes& s) {
   char tail = 0;
   long long v[8] = {};
   const int got = std::sscanf(line.c_str(), "after %lld %lld %lld %lld %lld %lld %lld %lld%c", &v[0], &v[1], &v[2],
@@ -178,7 +143,7 @@ LineReader reader(Io& io, const std::string& name, long long limit) {
 // The complete runs of Runs.csv and Lags.csv tallied again. In a job with
 // method= a run has a row per method: its rows end where the next run's
 // start (the files are cut after the last complete run).
-void retally_files(Io& io, const ProgramBlock& pb, Study& study, const Sizes& s) {
+void retally_files(Io& io, const ProgramBlock& pb, Study& study, const JournalSizes& s) {
   LineReader runs = reader(io, "Runs.csv", s[5]), lags = reader(io, "Lags.csv", s[4]);
   std::string row, lag;
   if (!runs.next(row) || !lags.next(lag)) refuse(io, "Cannot resume: Runs.csv or Lags.csv has lost its head");
@@ -203,67 +168,25 @@ void retally_files(Io& io, const ProgramBlock& pb, Study& study, const Sizes& s)
 }
 
 // Opens each output again, cut after the last complete run.
-void reopen(Io& io, const Sizes& s) {
-  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+void reopen(Io& io, const JournalSizes& s) {
+  for (std::size_t k = 0; k < kJournalOutputs.size(); ++k) {
     if (s[k] < 0) continue;
-    const std::string name = io.outdir + kOutputs[k].name;
+    const std::string name = io.outdir + kJournalOutputs[k].name;
     int status = 0;
     auto sink = io.plat.append(name, static_cast<std::uint64_t>(s[k]), status);
     if (!sink) refuse(io, "Cannot resume: " + name + " is shorter than its complete runs or cannot be opened (" +
                               io.plat.reason(status) + ")");
-    Unit& u = io.*kOutputs[k].unit;
-    if (k == kConsole) {
+    Unit& u = io.*kJournalOutputs[k].unit;
+    if (k == kJournalConsole) {
       u.attach(std::make_unique<TeeSink>(io.plat.console(1), std::move(sink)), "standard output", true);
     } else {
-      u.attach(std::move(sink), kOutputs[k].name);
+      u.attach(std::move(sink), kJournalOutputs[k].name);
     }
     u.written_from(static_cast<std::uint64_t>(s[k]));
   }
 }
 
 }  // namespace
-
-void journal_start(Io& io, Journal& j, const ProgramBlock& pb, std::uint64_t seed, int before) {
-  if (pb.nruns < 2) return;
-  int status = 0;
-  j.sink = io.plat.create(io.outdir + kJournalFile, status);
-  if (!j.sink) return;
-  j.rows = tallied(pb) && !pb.csv;
-  std::string head = "quintrel resume\ncontrol " + control_digest(io.plat) + "\nseed " + std::to_string(seed) + "\n";
-  append_after(head, before, sizes_now(io));
-  j.sink->write(head);
-  j.written = io.plat.wall_seconds();
-}
-
-void journal_run(Io& io, Journal& j, const RunRecord& rec, int run) {
-  if (!j.sink) return;
-  if (j.rows) {
-    // A run of several methods: a row per method, in the order listed.
-    auto keep = [&j](const RunRecord& r) {
-      j.pending += "R " + runs_row(r) + "\n";
-      for (const std::string& row : lags_rows(r)) j.pending += "L " + row + "\n";
-    };
-    keep(rec);
-    for (const RunRecord& r : rec.more) keep(r);
-  }
-  append_after(j.pending, run, sizes_now(io));
-  if (++j.runs >= kJournalBatch || io.plat.wall_seconds() - j.written >= kJournalWait) journal_flush(io, j);
-}
-
-void journal_flush(Io& io, Journal& j) {
-  if (!j.sink || j.pending.empty()) return;
-  j.sink->write(j.pending);
-  j.pending.clear();
-  j.runs = 0;
-  j.written = io.plat.wall_seconds();
-}
-
-void journal_end(Io& io, Journal& j, bool keep) {
-  if (!j.sink) return;
-  j.sink->close();
-  j.sink.reset();
-  if (!keep) io.plat.remove(io.outdir + kJournalFile);
-}
 
 int resume_job(Io& io, Study& study, const ProgramBlock& pb) {
   const bool rows = tallied(pb) && !pb.csv;
