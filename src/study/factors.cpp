@@ -2,10 +2,11 @@
 #include "study/factors.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <set>
 #include <string_view>
+
+#include "units/fields.h"
 
 namespace {
 
@@ -134,9 +135,9 @@ const std::vector<FactorSetting>& factor_settings() {
 }
 
 std::string setting_number(double v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-  return std::string(buf, r.ptr);
+  std::string s;
+  put_shortest(s, static_cast<float>(v));
+  return s;
 }
 
 std::vector<int> design_lags(const std::vector<ConditionMeasures>& cm) {
