@@ -12,42 +12,11 @@
 #include "control/jobrun.h"
 #include "study/csv.h"
 #include "study/csvread.h"
+#include "units/line_source.h"
 #include "units/memory_sink.h"
 #include "units/stop.h"
 
 namespace {
-
-// Bytes read from a file at a time.
-constexpr std::size_t kPiece = 1 << 16;
-
-// Whole lines of a file, at most its first `limit` bytes; a last piece
-// without its newline is no line.
-struct LineReader {
-  std::unique_ptr<RawSource> src;
-  long long limit = -1;      // bytes still to read; −1 for no limit
-  std::string buf;
-  std::size_t at = 0;
-  long long consumed = 0;    // bytes of the lines returned so far
-
-  bool next(std::string& line) {
-    for (;;) {
-      const std::size_t nl = buf.find('\n', at);
-      if (nl != std::string::npos) {
-        line.assign(buf, at, nl - at);
-        consumed += static_cast<long long>(nl + 1 - at);
-        at = nl + 1;
-        return true;
-      }
-      buf.erase(0, at);
-      at = 0;
-      std::size_t most = kPiece;
-      if (limit >= 0) most = static_cast<std::size_t>(std::min<long long>(limit, kPiece));
-      const std::size_t before = buf.size();
-      if (!src || most == 0 || !src->read(buf, most)) return false;
-      if (limit >= 0) limit -= static_cast<long long>(buf.size() - before);
-    }
-  }
-};
 
 [[noreturn]] void refuse(Io& io, const std::string& why) { stop({&io.u6}, {FreeLine().a(why)}); }
 
@@ -104,22 +73,22 @@ bool read_after(const std::string& line, int& run, JournalSizes& s) {
 }
 
 // The journal's head: false when it is not one.
-bool read_head(LineReader& in, Reading& rd) {
+bool read_head(RawLines& in, Reading& rd) {
   std::string line;
   unsigned long long seed = 0;
   char tail = 0;
-  if (!in.next(line) || line != "quintrel resume") return false;
-  if (!in.next(line) || line.rfind("control ", 0) != 0) return false;
+  if (!in.next_whole(line) || line != "quintrel resume") return false;
+  if (!in.next_whole(line) || line.rfind("control ", 0) != 0) return false;
   rd.control = line.substr(8);
-  if (!in.next(line) || std::sscanf(line.c_str(), "seed %llu%c", &seed, &tail) != 1) return false;
+  if (!in.next_whole(line) || std::sscanf(line.c_str(), "seed %llu%c", &seed, &tail) != 1) return false;
   rd.seed = seed;
   return true;
 }
 
 // Reads the runs of the journal, tallying those whose rows it keeps.
-void read_runs(Io& io, const ProgramBlock& pb, Study& study, LineReader& in, Reading& rd, bool rows) {
+void read_runs(Io& io, const ProgramBlock& pb, Study& study, RawLines& in, Reading& rd, bool rows) {
   std::string line;
-  while (in.next(line)) {
+  while (in.next_whole(line)) {
     if (line.rfind("R ", 0) == 0 && rows) {
       rd.rows.push_back(line.substr(2));
     } else if (line.rfind("L ", 0) == 0 && rows) {
@@ -128,28 +97,29 @@ void read_runs(Io& io, const ProgramBlock& pb, Study& study, LineReader& in, Rea
       if (rows && !rd.rows.empty()) retally(io, pb, study, rd.rows, rd.lags);
       rd.rows.clear();
       rd.lags.clear();
-      rd.end = in.consumed;
+      rd.end = in.consumed();
     } else {
       return;  // a damaged tail: the runs after the last whole line are made again
     }
   }
 }
 
-LineReader reader(Io& io, const std::string& name, long long limit) {
+// The whole lines of an output, at most its first `limit` bytes (−1: all).
+RawLines reader(Io& io, const std::string& name, long long limit) {
   int status = 0;
-  return LineReader{io.plat.open_raw(io.outdir + name, status), limit, {}, 0, 0};
+  return RawLines(io.plat.open_raw(io.outdir + name, status), limit);
 }
 
 // The complete runs of Runs.csv and Lags.csv tallied again. In a job with
 // method= a run has a row per method: its rows end where the next run's
 // start (the files are cut after the last complete run).
 void retally_files(Io& io, const ProgramBlock& pb, Study& study, const JournalSizes& s) {
-  LineReader runs = reader(io, "Runs.csv", s[5]), lags = reader(io, "Lags.csv", s[4]);
+  RawLines runs = reader(io, "Runs.csv", s[5]), lags = reader(io, "Lags.csv", s[4]);
   std::string row, lag;
-  if (!runs.next(row) || !lags.next(lag)) refuse(io, "Cannot resume: Runs.csv or Lags.csv has lost its head");
+  if (!runs.next_whole(row) || !lags.next_whole(lag)) refuse(io, "Cannot resume: Runs.csv or Lags.csv has lost its head");
   std::vector<std::string> rows, lag_rows;
   int current = 0;
-  while (runs.next(row)) {
+  while (runs.next_whole(row)) {
     RunRecord r;
     if (!read_runs_row(row, r)) refuse(io, "Cannot resume: a row of Runs.csv cannot be read");
     if (!rows.empty() && r.run != current) {
@@ -160,7 +130,7 @@ void retally_files(Io& io, const ProgramBlock& pb, Study& study, const JournalSi
     current = r.run;
     rows.push_back(row);
     for (int j = 0; j < r.count; ++j) {
-      if (!lags.next(lag)) refuse(io, "Cannot resume: Lags.csv lacks rows of run " + std::to_string(r.run));
+      if (!lags.next_whole(lag)) refuse(io, "Cannot resume: Lags.csv lacks rows of run " + std::to_string(r.run));
       lag_rows.push_back(lag);
     }
   }
@@ -186,20 +156,26 @@ void reopen(Io& io, const JournalSizes& s) {
   }
 }
 
-}  // namespace
-
-int resume_job(Io& io, Study& study, const ProgramBlock& pb) {
-  const bool rows = tallied(pb) && !pb.csv;
-  LineReader in = reader(io, kJournalFile, -1);
+// The journal read (and closed again), its runs' rows tallied when it keeps
+// them; a journal of another control file or seed is refused.
+Reading read_journal(Io& io, const ProgramBlock& pb, Study& study, bool rows) {
+  RawLines in = reader(io, kJournalFile, -1);
   Reading rd;
-  if (!in.src || !read_head(in, rd)) refuse(io, "Nothing to resume here: no job was interrupted in this directory");
+  if (in.failed() || !read_head(in, rd)) refuse(io, "Nothing to resume here: no job was interrupted in this directory");
   if (rd.control != control_digest(io.plat))
     refuse(io, "The outputs here are of another control file: quintrel --resume goes on with the job that made them");
   if (pb.seed_status == 0 && pb.seed != rd.seed)
     refuse(io, "The outputs here were made with seed " + std::to_string(rd.seed) + ", not " + std::to_string(pb.seed));
   read_runs(io, pb, study, in, rd, rows);
   if (rd.end < 0) refuse(io, "Nothing to resume here: no job was interrupted in this directory");
-  in.src.reset();
+  return rd;
+}
+
+}  // namespace
+
+int resume_job(Io& io, Study& study, const ProgramBlock& pb) {
+  const bool rows = tallied(pb) && !pb.csv;
+  const Reading rd = read_journal(io, pb, study, rows);
   if (tallied(pb) && !rows) retally_files(io, pb, study, rd.sizes);
   reopen(io, rd.sizes);
   int status = 0;
