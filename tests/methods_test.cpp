@@ -123,7 +123,7 @@ TEST(Methods, BadListsStopNamingTheMethods) {
 TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
   // A constant series (no run block can draw one: std dev=0 is refused in
   // a study) through the estimation stage: every method but yw-t, which
-  // stops as the design's fit does, fails in turn and the run goes on.
+  // stops as the built-in fit does, fails in turn and the run goes on.
   Job job;
   Io io(job.plat);
   MemorySink report;
