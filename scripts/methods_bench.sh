@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the cost per run of every method of method= against the default
+# Prints the cost per run of every method of method= against the built-in
 # fit (yw-t) on n = 500 series with fit lag 10 (tests/study/methods_bench.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."

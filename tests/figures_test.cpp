@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "job.h"
+#include "tests/doc_quotes.h"
 #include "study/plots.h"
 #include "tests/control_file.h"
 
@@ -114,6 +115,9 @@ TEST(Figures, WithoutGnuplotTheScriptsAndDataAreWrittenAndTheStatusStays) {
                                 "): gnuplot: No such file or directory; draw them with gnuplot Plots/NAME.gp, as "
                                 "gnuplot Plots/" + r.plots[0] + ".gp\nProgram Completed\nPress Enter to Continue.\n");
     EXPECT_FALSE(job.exists("Report.html"));   // plots alone make no page
+    // The page on plots quotes the one-run job's line.
+    if (r.plots == kRunPlots)
+      EXPECT_TRUE(doc_quotes_line("docs/plots-and-page.md", job.plat.err.substr(0, job.plat.err.find('\n'))));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "job.h"
+#include "tests/doc_quotes.h"
 
 namespace {
 
@@ -358,6 +359,9 @@ TEST(Hostile, OutputThatCannotBeCreated) {
     EXPECT_EQ(job.run(), 1);
     EXPECT_EQ(job.plat.out, r.out);
     EXPECT_EQ(job.plat.err, kCompletion);
+    // The page on the outputs quotes the report's line.
+    if (std::string(r.output) == "ARfit.out")
+      EXPECT_TRUE(doc_quotes_line("docs/outputs.md", job.plat.out.substr(0, job.plat.out.find('\n'))));
   }
 }
 

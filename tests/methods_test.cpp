@@ -165,7 +165,7 @@ std::pair<RunRecord, std::string> estimate_series(const std::vector<float>& x,
 TEST(Methods, AFailedFitIsAnOutcomeNotAStop) {
   // A constant series (no run block can draw one: std dev=0 is refused in
   // a study) through the estimation stage: every method fails in turn,
-  // yw-t too (in a method list its failure is an outcome; only the default
+  // yw-t too (in a method list its failure is an outcome; only the built-in
   // fit of a job without method= stops), and the run goes on.
   const ArMethod methods[] = {{ArEstimator::yw, ArRule::t}, {ArEstimator::ols, ArRule::full},
                               {ArEstimator::burg, ArRule::bic}, {ArEstimator::mle, ArRule::full}};

@@ -18,6 +18,7 @@
 #include "control/parts.h"
 #include "control/scale.h"
 #include "job.h"
+#include "tests/doc_quotes.h"
 #include "tests/control_file.h"
 
 namespace {
@@ -248,6 +249,12 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
     ASSERT_NE(at, std::string::npos);
     const size_t from = at + mark.size();
     EXPECT_EQ(notes.substr(from, notes.find("```", from) - from), job.plat.out);
+  }
+  // The scale-out page quotes three of them.
+  for (const char* line : {" Part 2 of 4 is missing: make it again with quintrel --part 2/4",
+                           " Part 3 of 4 is incomplete: make it again with quintrel --part 3/4", " Nothing was merged"}) {
+    EXPECT_NE(job.plat.out.find(std::string(line) + "\n"), std::string::npos) << line;
+    EXPECT_TRUE(doc_quotes_line("docs/scale-out.md", line)) << line;
   }
   EXPECT_FALSE(job.exists("ARfit.out"));
   EXPECT_FALSE(job.exists("Runs.csv"));

@@ -5,6 +5,7 @@
 
 #include "control/version.h"
 #include "units/cpu.h"
+#include "units/platform.h"
 
 namespace {
 
@@ -195,3 +196,5 @@ int cpu_setting(const char* value, std::string& err) {
   }
   return kRunProgram;
 }
+
+int job_threads(Platform& plat, const Options& opt) { return opt.jobs == 0 ? plat.cores() : opt.jobs; }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class Platform;
+
 // Returned by args when the program is to run.
 inline constexpr int kRunProgram = -1;
 // Exit status after an argument the program does not take.
@@ -42,6 +44,11 @@ struct Options {
 // The caller writes out to standard output and err to standard error and
 // exits with the status; no file is opened here.
 int args(int argc, const char* const* argv, Options& opt, std::string& out, std::string& err);
+
+// The threads a job runs with, the one place --jobs is resolved: N of
+// --jobs N, and for --jobs 0 every core of the process's affinity mask
+// (Platform::cores, at least 1).
+int job_threads(Platform& plat, const Options& opt);
 
 // The environment variable that forces a processor level.
 inline constexpr const char* kCpuVariable = "QUINTREL_CPU";

@@ -5,8 +5,6 @@
 #include "control/plan.h"
 #include "units/stop.h"
 
-bool tallied(const ProgramBlock& pb) { return pb.summary || ((pb.plots || pb.tables) && pb.nruns > 1); }
-
 long long count_conditions(Platform& plat, const ProgramBlock& pb) {
   if (pb.last() < pb.first) return 0;
   Io io(plat);

@@ -13,9 +13,6 @@
 // about 330 MB of tallies.
 inline constexpr long long kMaxTalliedConditions = 200000;
 
-// True when the job tallies its runs: a summary, or the plots of a study.
-bool tallied(const ProgramBlock& pb);
-
 // The conditions of the job's runs pb.first … pb.last(), read from the
 // control file on its own (the job's own reading is not moved, and nothing
 // is written); 0 when a block cannot be read (the job meets that block in

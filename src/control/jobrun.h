@@ -8,7 +8,7 @@
 #include "control/loop.h"
 #include "control/program.h"
 #include "control/progress.h"
-#include "control/resume.h"
+#include "control/journal.h"
 #include "study/summary.h"
 #include "units/io.h"
 
@@ -24,7 +24,7 @@ struct Study {
   Figures fig;                  // the plots and the page, when asked for
   int signal = 0;               // the interrupt that ended the job (0: none)
   int interrupted_after = 0;    // the last run finished before it
-  Journal journal;              // what a resumed job needs (see resume.h)
+  Journal journal;              // what a resumed job needs (see journal.h)
 };
 
 // The job's settings for every run, from the program block.

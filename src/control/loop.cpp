@@ -96,7 +96,7 @@ void loop(Io& io, const JobSettings& job, int run, int condition, const std::str
   rs.fmode = job.fmode;
   rs.omode = job.omode;
   runspec(io, rs, text);
-  // The default fit alone, unless the job lists methods: a block without
+  // The built-in fit alone, unless the job lists methods: a block without
   // method= then fits yw-t under its title.
   std::vector<ArMethod> methods = read_methods(io, text);
   if (methods.empty() && job.methods) methods.push_back(ArMethod{ArEstimator::yw, ArRule::t});

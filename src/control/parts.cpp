@@ -21,26 +21,6 @@
 
 std::string part_dir(int k, int n) { return "parts/" + std::to_string(k) + "-of-" + std::to_string(n) + "/"; }
 
-std::string control_digest(Platform& plat) {
-  // FNV-1a, 64 bits: it tells files apart, it is no protection against a
-  // file made to collide.
-  std::uint64_t h = 14695981039346656037ULL;
-  int status = 0;
-  auto src = plat.open_read("quintrel.cnl", status);
-  if (src) {
-    std::string line;
-    while (src->getline(line)) {
-      for (unsigned char c : line + "\n") {
-        h ^= c;
-        h *= 1099511628211ULL;
-      }
-    }
-  }
-  char buf[17];
-  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-  return buf;
-}
-
 std::string manifest_text(const Manifest& m) {
   std::string s = "quintrel part " + std::to_string(m.k) + " of " + std::to_string(m.n) + "\n";
   s += "control " + m.control + "\n";

@@ -59,10 +59,6 @@ void part_range(Platform& plat, int k, int n, long long& lo, long long& hi);
 // The directory of part k of n, with its slash: "parts/3-of-7/".
 std::string part_dir(int k, int n);
 
-// A digest of quintrel.cnl as the job reads it (each line's first 80
-// characters): parts and their merge must come from the same file.
-std::string control_digest(Platform& plat);
-
 // A part's file as its manifest records it.
 struct PartFile {
   std::string name;

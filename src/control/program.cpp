@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "control/block.h"
@@ -119,3 +121,24 @@ ProgramBlock read_program_block(Io& io) {
   return pb;
 }
 
+bool tallied(const ProgramBlock& pb) { return pb.summary || ((pb.plots || pb.tables) && pb.nruns > 1); }
+
+std::string control_digest(Platform& plat) {
+  // FNV-1a, 64 bits: it tells files apart, it is no protection against a
+  // file made to collide.
+  std::uint64_t h = 14695981039346656037ULL;
+  int status = 0;
+  auto src = plat.open_read("quintrel.cnl", status);
+  if (src) {
+    std::string line;
+    while (src->getline(line)) {
+      for (unsigned char c : line + "\n") {
+        h ^= c;
+        h *= 1099511628211ULL;
+      }
+    }
+  }
+  char buf[17];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+  return buf;
+}

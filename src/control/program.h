@@ -28,3 +28,12 @@ struct ProgramBlock {
 // Reads the program block from io.cnl and checks it. Every failed check
 // writes its message to the report and standard output and throws Stop.
 ProgramBlock read_program_block(Io& io);
+
+// True when the job tallies its runs: a summary, or the plots or tables of
+// a study.
+bool tallied(const ProgramBlock& pb);
+
+// A digest of quintrel.cnl as the job reads it (each line's first 80
+// characters): the parts of a split job, their merge and a resumed job
+// must come from the file that started them.
+std::string control_digest(Platform& plat);

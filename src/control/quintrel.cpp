@@ -18,7 +18,6 @@
 #include "control/parts.h"
 #include "control/program.h"
 #include "control/resume.h"
-#include "control/scale.h"
 #include "control/version.h"
 #include "study/summary.h"
 #include "units/io.h"

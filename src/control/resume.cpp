@@ -9,80 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "control/conditions.h"
 #include "control/jobrun.h"
-#include "control/parts.h"
 #include "study/csv.h"
 #include "study/csvread.h"
+#include "units/line_source.h"
 #include "units/memory_sink.h"
 #include "units/stop.h"
 
 namespace {
-
-// The outputs whose sizes an "after" line holds, in its order.
-struct Output {
-  const char* name;
-  Unit Io::*unit;
-};
-constexpr std::array<Output, 7> kOutputs = {{{"ARfit.out", &Io::u3},
-                                             {"Sim.log", &Io::u7},
-                                             {"AR.data", &Io::u2},
-                                             {"Forecast.out", &Io::u4},
-                                             {"Lags.csv", &Io::u9},
-                                             {"Runs.csv", &Io::u8},
-                                             {"console.txt", &Io::u6}}};
-constexpr std::size_t kConsole = 6;  // console.txt: a part's standard output
-
-using Sizes = std::array<long long, kOutputs.size()>;
-
-// Bytes read from a file at a time.
-constexpr std::size_t kPiece = 1 << 16;
-
-// The size of each output now; −1 for one the job does not write.
-Sizes sizes_now(Io& io) {
-  Sizes s{};
-  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
-    const Unit& u = io.*kOutputs[k].unit;
-    const bool file = k == kConsole ? !io.outdir.empty() : u.is_open();
-    s[k] = file ? static_cast<long long>(u.written()) : -1;
-  }
-  return s;
-}
-
-void append_after(std::string& line, int run, const Sizes& s) {
-  line += "after " + std::to_string(run);
-  for (long long v : s) line += " " + std::to_string(v);
-  line += "\n";
-}
-
-// Whole lines of a file, at most its first `limit` bytes; a last piece
-// without its newline is no line.
-struct LineReader {
-  std::unique_ptr<RawSource> src;
-  long long limit = -1;      // bytes still to read; −1 for no limit
-  std::string buf;
-  std::size_t at = 0;
-  long long consumed = 0;    // bytes of the lines returned so far
-
-  bool next(std::string& line) {
-    for (;;) {
-      const std::size_t nl = buf.find('\n', at);
-      if (nl != std::string::npos) {
-        line.assign(buf, at, nl - at);
-        consumed += static_cast<long long>(nl + 1 - at);
-        at = nl + 1;
-        return true;
-      }
-      buf.erase(0, at);
-      at = 0;
-      std::size_t most = kPiece;
-      if (limit >= 0) most = static_cast<std::size_t>(std::min<long long>(limit, kPiece));
-      const std::size_t before = buf.size();
-      if (!src || most == 0 || !src->read(buf, most)) return false;
-      if (limit >= 0) limit -= static_cast<long long>(buf.size() - before);
-    }
-  }
-};
 
 [[noreturn]] void refuse(Io& io, const std::string& why) { stop({&io.u6}, {FreeLine().a(why)}); }
 
@@ -120,14 +54,14 @@ struct Reading {
   std::string control;
   std::uint64_t seed = 0;
   int after = 0;             // the last complete run
-  Sizes sizes{};
+  JournalSizes sizes{};
   long long end = -1;        // bytes of the journal up to its last "after" line; −1 for none
   std::vector<std::string> rows;  // the rows of the run being read (a journal that keeps them)
   std::vector<std::string> lags;
 };
 
 // An "after" line; false when it is not a whole one.
-bool read_after(const std::string& line, int& run, Sizes& s) {
+bool read_after(const std::string& line, int& run, JournalSizes& s) {
   char tail = 0;
   long long v[8] = {};
   const int got = std::sscanf(line.c_str(), "after %lld %lld %lld %lld %lld %lld %lld %lld%c", &v[0], &v[1], &v[2],
@@ -139,22 +73,22 @@ bool read_after(const std::string& line, int& run, Sizes& s) {
 }
 
 // The journal's head: false when it is not one.
-bool read_head(LineReader& in, Reading& rd) {
+bool read_head(RawLines& in, Reading& rd) {
   std::string line;
   unsigned long long seed = 0;
   char tail = 0;
-  if (!in.next(line) || line != "quintrel resume") return false;
-  if (!in.next(line) || line.rfind("control ", 0) != 0) return false;
+  if (!in.next_whole(line) || line != "quintrel resume") return false;
+  if (!in.next_whole(line) || line.rfind("control ", 0) != 0) return false;
   rd.control = line.substr(8);
-  if (!in.next(line) || std::sscanf(line.c_str(), "seed %llu%c", &seed, &tail) != 1) return false;
+  if (!in.next_whole(line) || std::sscanf(line.c_str(), "seed %llu%c", &seed, &tail) != 1) return false;
   rd.seed = seed;
   return true;
 }
 
 // Reads the runs of the journal, tallying those whose rows it keeps.
-void read_runs(Io& io, const ProgramBlock& pb, Study& study, LineReader& in, Reading& rd, bool rows) {
+void read_runs(Io& io, const ProgramBlock& pb, Study& study, RawLines& in, Reading& rd, bool rows) {
   std::string line;
-  while (in.next(line)) {
+  while (in.next_whole(line)) {
     if (line.rfind("R ", 0) == 0 && rows) {
       rd.rows.push_back(line.substr(2));
     } else if (line.rfind("L ", 0) == 0 && rows) {
@@ -163,28 +97,29 @@ void read_runs(Io& io, const ProgramBlock& pb, Study& study, LineReader& in, Rea
       if (rows && !rd.rows.empty()) retally(io, pb, study, rd.rows, rd.lags);
       rd.rows.clear();
       rd.lags.clear();
-      rd.end = in.consumed;
+      rd.end = in.consumed();
     } else {
       return;  // a damaged tail: the runs after the last whole line are made again
     }
   }
 }
 
-LineReader reader(Io& io, const std::string& name, long long limit) {
+// The whole lines of an output, at most its first `limit` bytes (−1: all).
+RawLines reader(Io& io, const std::string& name, long long limit) {
   int status = 0;
-  return LineReader{io.plat.open_raw(io.outdir + name, status), limit, {}, 0, 0};
+  return RawLines(io.plat.open_raw(io.outdir + name, status), limit);
 }
 
 // The complete runs of Runs.csv and Lags.csv tallied again. In a job with
 // method= a run has a row per method: its rows end where the next run's
 // start (the files are cut after the last complete run).
-void retally_files(Io& io, const ProgramBlock& pb, Study& study, const Sizes& s) {
-  LineReader runs = reader(io, "Runs.csv", s[5]), lags = reader(io, "Lags.csv", s[4]);
+void retally_files(Io& io, const ProgramBlock& pb, Study& study, const JournalSizes& s) {
+  RawLines runs = reader(io, "Runs.csv", s[5]), lags = reader(io, "Lags.csv", s[4]);
   std::string row, lag;
-  if (!runs.next(row) || !lags.next(lag)) refuse(io, "Cannot resume: Runs.csv or Lags.csv has lost its head");
+  if (!runs.next_whole(row) || !lags.next_whole(lag)) refuse(io, "Cannot resume: Runs.csv or Lags.csv has lost its head");
   std::vector<std::string> rows, lag_rows;
   int current = 0;
-  while (runs.next(row)) {
+  while (runs.next_whole(row)) {
     RunRecord r;
     if (!read_runs_row(row, r)) refuse(io, "Cannot resume: a row of Runs.csv cannot be read");
     if (!rows.empty() && r.run != current) {
@@ -195,7 +130,7 @@ void retally_files(Io& io, const ProgramBlock& pb, Study& study, const Sizes& s)
     current = r.run;
     rows.push_back(row);
     for (int j = 0; j < r.count; ++j) {
-      if (!lags.next(lag)) refuse(io, "Cannot resume: Lags.csv lacks rows of run " + std::to_string(r.run));
+      if (!lags.next_whole(lag)) refuse(io, "Cannot resume: Lags.csv lacks rows of run " + std::to_string(r.run));
       lag_rows.push_back(lag);
     }
   }
@@ -203,80 +138,44 @@ void retally_files(Io& io, const ProgramBlock& pb, Study& study, const Sizes& s)
 }
 
 // Opens each output again, cut after the last complete run.
-void reopen(Io& io, const Sizes& s) {
-  for (std::size_t k = 0; k < kOutputs.size(); ++k) {
+void reopen(Io& io, const JournalSizes& s) {
+  for (std::size_t k = 0; k < kJournalOutputs.size(); ++k) {
     if (s[k] < 0) continue;
-    const std::string name = io.outdir + kOutputs[k].name;
+    const std::string name = io.outdir + kJournalOutputs[k].name;
     int status = 0;
     auto sink = io.plat.append(name, static_cast<std::uint64_t>(s[k]), status);
     if (!sink) refuse(io, "Cannot resume: " + name + " is shorter than its complete runs or cannot be opened (" +
                               io.plat.reason(status) + ")");
-    Unit& u = io.*kOutputs[k].unit;
-    if (k == kConsole) {
+    Unit& u = io.*kJournalOutputs[k].unit;
+    if (k == kJournalConsole) {
       u.attach(std::make_unique<TeeSink>(io.plat.console(1), std::move(sink)), "standard output", true);
     } else {
-      u.attach(std::move(sink), kOutputs[k].name);
+      u.attach(std::move(sink), kJournalOutputs[k].name);
     }
     u.written_from(static_cast<std::uint64_t>(s[k]));
   }
 }
 
-}  // namespace
-
-void journal_start(Io& io, Journal& j, const ProgramBlock& pb, std::uint64_t seed, int before) {
-  if (pb.nruns < 2) return;
-  int status = 0;
-  j.sink = io.plat.create(io.outdir + kJournalFile, status);
-  if (!j.sink) return;
-  j.rows = tallied(pb) && !pb.csv;
-  std::string head = "quintrel resume\ncontrol " + control_digest(io.plat) + "\nseed " + std::to_string(seed) + "\n";
-  append_after(head, before, sizes_now(io));
-  j.sink->write(head);
-  j.written = io.plat.wall_seconds();
-}
-
-void journal_run(Io& io, Journal& j, const RunRecord& rec, int run) {
-  if (!j.sink) return;
-  if (j.rows) {
-    // A run of several methods: a row per method, in the order listed.
-    auto keep = [&j](const RunRecord& r) {
-      j.pending += "R " + runs_row(r) + "\n";
-      for (const std::string& row : lags_rows(r)) j.pending += "L " + row + "\n";
-    };
-    keep(rec);
-    for (const RunRecord& r : rec.more) keep(r);
-  }
-  append_after(j.pending, run, sizes_now(io));
-  if (++j.runs >= kJournalBatch || io.plat.wall_seconds() - j.written >= kJournalWait) journal_flush(io, j);
-}
-
-void journal_flush(Io& io, Journal& j) {
-  if (!j.sink || j.pending.empty()) return;
-  j.sink->write(j.pending);
-  j.pending.clear();
-  j.runs = 0;
-  j.written = io.plat.wall_seconds();
-}
-
-void journal_end(Io& io, Journal& j, bool keep) {
-  if (!j.sink) return;
-  j.sink->close();
-  j.sink.reset();
-  if (!keep) io.plat.remove(io.outdir + kJournalFile);
-}
-
-int resume_job(Io& io, Study& study, const ProgramBlock& pb) {
-  const bool rows = tallied(pb) && !pb.csv;
-  LineReader in = reader(io, kJournalFile, -1);
+// The journal read (and closed again), its runs' rows tallied when it keeps
+// them; a journal of another control file or seed is refused.
+Reading read_journal(Io& io, const ProgramBlock& pb, Study& study, bool rows) {
+  RawLines in = reader(io, kJournalFile, -1);
   Reading rd;
-  if (!in.src || !read_head(in, rd)) refuse(io, "Nothing to resume here: no job was interrupted in this directory");
+  if (in.failed() || !read_head(in, rd)) refuse(io, "Nothing to resume here: no job was interrupted in this directory");
   if (rd.control != control_digest(io.plat))
     refuse(io, "The outputs here are of another control file: quintrel --resume goes on with the job that made them");
   if (pb.seed_status == 0 && pb.seed != rd.seed)
     refuse(io, "The outputs here were made with seed " + std::to_string(rd.seed) + ", not " + std::to_string(pb.seed));
   read_runs(io, pb, study, in, rd, rows);
   if (rd.end < 0) refuse(io, "Nothing to resume here: no job was interrupted in this directory");
-  in.src.reset();
+  return rd;
+}
+
+}  // namespace
+
+int resume_job(Io& io, Study& study, const ProgramBlock& pb) {
+  const bool rows = tallied(pb) && !pb.csv;
+  const Reading rd = read_journal(io, pb, study, rows);
   if (tallied(pb) && !rows) retally_files(io, pb, study, rd.sizes);
   reopen(io, rd.sizes);
   int status = 0;

@@ -17,5 +17,3 @@ int scale_out(Platform& plat, const Options& opt) {
   }
   return quintrel(plat, opt);
 }
-
-int job_threads(Platform& plat, const Options& opt) { return opt.jobs == 0 ? plat.cores() : opt.jobs; }

@@ -11,7 +11,3 @@
 
 int scale_out(Platform& plat, const Options& opt);
 
-// The threads a job runs with, the one place --jobs is resolved: N of
-// --jobs N, and for --jobs 0 every core of the process's affinity mask
-// (Platform::cores, at least 1).
-int job_threads(Platform& plat, const Options& opt);

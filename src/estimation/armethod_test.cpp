@@ -155,7 +155,7 @@ TEST(ArMethod, CriteriaOfYwAndBurgAreThoseOfEachOrdersResiduals) {
   }
 }
 
-TEST(ArYw, FullIsTheFirstPassOfTheDefaultFit) {
+TEST(ArYw, FullIsTheFirstPassOfTheBuiltInFit) {
   // A strong AR(2): with alpha = 1 every lag of far's first pass is kept
   // (each t² is far above 1e-4), so far's results are the one pass.
   const int n = 200, k = 4;

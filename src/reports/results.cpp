@@ -189,7 +189,7 @@ void series_statistics(Unit& u, const RunSpec& rs, const Moments& m) {
 }
 
 // Statistics of the residuals e(first + 1 … n) and the whiteness test
-// (first the largest retained lag for the default fit). The residuals
+// (first the largest retained lag for the built-in fit). The residuals
 // before are zero padding.
 void residual_statistics(Unit& u, const RunSpec& rs, Work& w, int first, RunRecord& rec, RunPlotData* plot) {
   const int m = rs.n - first;

@@ -65,6 +65,7 @@ void same_settings(const RunRecord& want, const RunRecord& got) {
 // them.
 void same_record(const RunRecord& want, const RunRecord& got) {
   EXPECT_EQ(want.run, got.run);
+  EXPECT_EQ(want.method, got.method);
   EXPECT_EQ(want.seed, got.seed);
   EXPECT_EQ(want.condition, got.condition);
   same_settings(want, got);
@@ -148,6 +149,21 @@ RunRecord white_noise_given(int run) {
   return r;
 }
 
+// A method's row of a run of a job with method=: the row and its lags end
+// with the method's name.
+RunRecord with_method(RunRecord r, const char* method) {
+  r.method = method;
+  return r;
+}
+
+// A method of method= whose fit failed (a singular system, an optimiser
+// that did not converge): the series' statistics, no fit.
+RunRecord failed(int run) {
+  RunRecord r = no_lag(run);
+  r.outcome = FitOutcome::kFailed;
+  return r;
+}
+
 TEST(RunsCsvRoundTrip, EveryOutcomeReadsBackAndWritesTheSameBytes) {
   const struct Case {
     const char* name;
@@ -166,6 +182,9 @@ TEST(RunsCsvRoundTrip, EveryOutcomeReadsBackAndWritesTheSameBytes) {
       {"exponential", with_innov(no_lag(12), 'e')},
       {"uniform", with_innov(no_lag(13), 'u')},
       {"log normal", with_innov(no_lag(14), 'l')},
+      {"method=, fitted", with_method(fitted(15), "yw-t")},
+      {"method=, no lag kept", with_method(no_lag(15), "burg-bic")},
+      {"method=, a fit that failed", with_method(failed(15), "mle-aicc")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,8 +196,10 @@ TEST(RunsCsvRoundTrip, EveryOutcomeReadsBackAndWritesTheSameBytes) {
     for (const std::string& l : lags) {
       int run = 0;
       LagRecord lag;
-      ASSERT_TRUE(read_lags_row(l, run, lag)) << l;
+      std::string method;
+      ASSERT_TRUE(read_lags_row(l, run, lag, &method)) << l;
       EXPECT_EQ(run, c.r.run);
+      EXPECT_EQ(method, c.r.method);
       back.lags.push_back(lag);
     }
     same_record(c.r, back);
@@ -206,6 +227,8 @@ TEST(RunsCsvRoundTrip, RowsThatAreNotRunsAreRefused) {
          return r;
        }()},
       {"a letter in a number", "x" + good.substr(1)},
+      {"a method column that names no method", good + ",Yw-t"},
+      {"an empty method column", good + ","},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

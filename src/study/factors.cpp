@@ -2,10 +2,12 @@
 #include "study/factors.h"
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <map>
 #include <set>
 #include <string_view>
+
+#include "units/fields.h"
 
 namespace {
 
@@ -131,18 +133,12 @@ void by_condition(Design& d, const std::vector<ConditionMeasures>& cm) {
 const std::vector<FactorSetting>& factor_settings() {
   // Built on first use: kSettingColumns lives in another translation unit.
   static const std::vector<FactorSetting> all = [] {
-    static const char* const kFirst[] = {"n", "magnitude", "frequency", "ar_order", "ma_order", "std_dev",
-                                         "fit_lag", "threshold", "intercept", "slope", "quadratic", "differencing"};
     std::vector<FactorSetting> v;
-    const auto add = [&](const SettingColumn& c) {
-      for (const FactorSetting& f : v)
-        if (f.col == &c) return;
-      v.push_back({&c, c.name, numeric(c)});
-    };
-    for (const char* name : kFirst)
-      for (const SettingColumn& c : kSettingColumns)
-        if (std::string_view(c.name) == name) add(c);
-    for (const SettingColumn& c : kSettingColumns) add(c);
+    for (const SettingColumn& c : kSettingColumns) v.push_back({&c, c.name, numeric(c)});
+    // Those with a place first, by place; the rest in column order.
+    const auto place = [](const FactorSetting& f) { return f.col->factor > 0 ? f.col->factor : INT_MAX; };
+    std::stable_sort(v.begin(), v.end(),
+                     [&](const FactorSetting& a, const FactorSetting& b) { return place(a) < place(b); });
     v.push_back({nullptr, "method", false});
     return v;
   }();
@@ -150,9 +146,9 @@ const std::vector<FactorSetting>& factor_settings() {
 }
 
 std::string setting_number(double v) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(v));
-  return std::string(buf, r.ptr);
+  std::string s;
+  put_shortest(s, static_cast<float>(v));
+  return s;
 }
 
 std::vector<int> design_lags(const std::vector<ConditionMeasures>& cm) {

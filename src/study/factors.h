@@ -2,7 +2,7 @@
 // read off the settings of its conditions.
 //
 // A setting varies when two conditions differ in it. The first numeric
-// setting that varies (n when it does, then in the order of kFactorSettings)
+// setting that varies (n when it does, then in the order of factor_settings())
 // is the x setting: the plots' x axis and the tables' rows. The conditions
 // are then gathered into series: a series is the conditions that agree in
 // every setting but x, one per x value (a second condition of the same
@@ -44,10 +44,10 @@ struct FactorSetting {
 };
 
 // Every setting a condition can differ in, in the order in which they are
-// taken as x and line settings: n, magnitude, frequency, ar_order,
-// ma_order, std_dev, fit_lag, threshold, intercept, slope, quadratic,
-// differencing, then the rest of the settings list in its order, and last
-// the method.
+// taken as x and line settings: those with a place among the factors
+// (SettingColumn::factor: n, magnitude, frequency, ar_order, ma_order,
+// std_dev, fit_lag, threshold, intercept, slope, quadratic, differencing),
+// then the rest of the settings list in its order, and last the method.
 const std::vector<FactorSetting>& factor_settings();
 
 // One series: conditions (indices into the measures) by ascending x.

@@ -11,6 +11,16 @@
 
 namespace {
 
+// The order in which settings are tried as x and line settings: those with
+// a place, by place, then the code fields in column order.
+TEST(FactorSettings, InTheOrderOfTheirPlacesThenOfTheColumnsThenTheMethod) {
+  std::vector<std::string> names;
+  for (const FactorSetting& f : factor_settings()) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"n", "magnitude", "frequency", "ar_order", "ma_order", "std_dev",
+                                             "fit_lag", "threshold", "intercept", "slope", "quadratic",
+                                             "differencing", "innovations", "trend", "detrend", "method"}));
+}
+
 struct Cond {
   int n;
   float rmag;

@@ -29,13 +29,6 @@ Measure with_mcse(double v, double mcse) {
   return m;
 }
 
-// A share part/whole with its MCSE √(r(1 − r)/whole); not defined for no runs.
-Measure share(int part, int whole) {
-  if (whole <= 0) return {};
-  const double r = static_cast<double>(part) / whole;
-  return with_mcse(r, std::sqrt(r * (1 - r) / whole));
-}
-
 // A sample of n values summarised by its mean and its sums of the 2nd, 3rd
 // and 4th powers of the deviations.
 struct Moments {
@@ -91,7 +84,7 @@ void kept_measures(const LagTally& t, float pthresh, LagMeasures& m) {
   if (m.truth_known) {
     m.bias = value_only(t.mean - m.true_a);
     if (k >= 2) m.bias = with_mcse(m.bias.value, s / std::sqrt(k));
-    m.coverage = share(t.covered, k);
+    m.coverage = share_measure(t.covered, k);
     if (zero_by_construction(t, m, pthresh)) m.coverage = Measure{.by_construction = true};
   }
   const double model_se = std::sqrt(t.se2_mean);
@@ -121,7 +114,7 @@ void all_measures(const LagTally& t, int f, LagMeasures& m) {
   m.bias_all = value_only(est.mean - a);
   m.rmse_all = value_only(rmse);
   // A dropped lag's estimate 0, without an interval, covers a true 0 only.
-  m.coverage_all = share(t.covered + (a == 0 ? f - t.kept : 0), f);
+  m.coverage_all = share_measure(t.covered + (a == 0 ? f - t.kept : 0), f);
   if (f < 2) return;
   const double s = std::sqrt(est.m2 / (f - 1));
   m.bias_all = with_mcse(est.mean - a, s / std::sqrt(f));
@@ -139,7 +132,7 @@ LagMeasures lag_measures(const SummaryGroup& g, int lag, int f) {
   auto it = g.lags.find(lag);
   const LagTally t = it == g.lags.end() ? LagTally{} : it->second;
   m.kept = t.kept;
-  m.retained = share(t.kept, f);
+  m.retained = share_measure(t.kept, f);
   kept_measures(t, r.pthresh, m);
   all_measures(t, f, m);
   return m;
@@ -174,9 +167,9 @@ ConditionMeasures condition_measures(const SummaryGroup& g) {
   c.nolag = g.nolag;
   c.nofit = g.nofit;
   c.with_fit = g.fitted + g.nolag;
-  if (true_lags_known(r)) c.exact_lags = share(g.exact, c.with_fit);
-  c.white_reject_05 = share(g.rej05, g.fitted);
-  c.white_reject_10 = share(g.rej10, g.fitted);
+  if (true_lags_known(r)) c.exact_lags = share_measure(g.exact, c.with_fit);
+  c.white_reject_05 = share_measure(g.rej05, g.fitted);
+  c.white_reject_10 = share_measure(g.rej10, g.fitted);
   if (g.fitted > 0) c.white_mean_p = value_only(g.pval_sum / g.fitted);
   c.counts.assign(g.counts.begin(), g.counts.end());
   c.top_sets = top_sets(g, c.with_fit);
@@ -189,6 +182,13 @@ ConditionMeasures condition_measures(const SummaryGroup& g) {
 }
 
 }  // namespace
+
+Measure share_measure(int part, int whole) {
+  if (whole <= 0) return {};
+  const double r = static_cast<double>(part) / whole;
+  return with_mcse(r, std::sqrt(r * (1 - r) / whole));
+}
+
 
 std::vector<ConditionMeasures> measures(const Summary& sum) {
   std::vector<ConditionMeasures> all;

@@ -75,6 +75,10 @@ struct Measure {
   bool by_construction = false;  // not defined because its value is fixed by how the runs are kept
 };
 
+// A share part/whole with its MCSE √(r(1 − r)/whole); not defined for no
+// runs (whole 0).
+Measure share_measure(int part, int whole);
+
 // Measures of one lag in one condition.
 struct LagMeasures {
   int lag = 0;

@@ -7,12 +7,6 @@
 
 namespace {
 
-Measure share(int k, int n) {
-  if (n == 0) return {};
-  const double p = static_cast<double>(k) / n;
-  return {true, p, true, std::sqrt(p * (1 - p) / n)};
-}
-
 double a_at(const PairedEntry& e, int lag) {
   auto it = e.ahat.find(lag);
   return it == e.ahat.end() ? 0.0 : it->second;
@@ -73,23 +67,6 @@ void lag_measures(const std::vector<std::pair<double, double>>& est, double trut
 
 }  // namespace
 
-void paired_add(Paired& pd, const RunRecord& r) {
-  PairedCondition& c = pd.conditions[r.condition];
-  if (c.methods.empty() || std::find(c.methods.begin(), c.methods.end(), r.method) == c.methods.end()) {
-    if (c.methods.empty()) {
-      c.condition = r.condition;
-      c.truth = r.truth;
-      c.truth_known = true_lags_known(r);
-      c.p = r.p;
-    }
-    c.methods.push_back(r.method);
-  }
-  PairedEntry& e = c.runs[r.run][r.method];
-  e.has_fit = r.outcome == FitOutcome::kFitted || r.outcome == FitOutcome::kNoLagKept;
-  if (r.outcome == FitOutcome::kFitted)
-    for (const LagRecord& l : r.lags) e.ahat[l.lag] = l.ahat;
-}
-
 std::vector<PairedMeasures> paired_measures(const PairedCondition& c, const std::string& m) {
   const std::string& ref = c.methods.front();
   std::set<int> lags;
@@ -113,7 +90,7 @@ std::vector<PairedMeasures> paired_measures(const PairedCondition& c, const std:
     std::vector<std::pair<double, double>> est;
     for (const auto& [em, er] : pairs) est.push_back({a_at(*em, lag), a_at(*er, lag)});
     lag_measures(est, pm.truth, pm);
-    pm.same_lags = share(same, pm.pairs);
+    pm.same_lags = share_measure(same, pm.pairs);
     out.push_back(pm);
   }
   return out;
@@ -136,6 +113,6 @@ void fit_shares(const PairedCondition& c, const std::string& m, Measure& under, 
     nu += kept_true < c.p;
     no += beyond;
   }
-  under = share(nu, n);
-  over = share(no, n);
+  under = share_measure(nu, n);
+  over = share_measure(no, n);
 }

@@ -1,4 +1,5 @@
-// paired: the methods of method= compared run by run on the same series.
+// paired: the methods of method= compared run by run on the same series,
+// from the tallies of study/tallies.h (Paired).
 // For each condition, each lag and each method against the first listed
 // (the reference), over the runs in which both methods fitted (a fit that
 // kept no lag included, a failed fit excluded), with a lag a method dropped
@@ -22,36 +23,11 @@
 // Variances and covariances divide by N − 1.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "reports/runrecord.h"
 #include "study/measures.h"
-
-// One method's result in one run.
-struct PairedEntry {
-  bool has_fit = false;             // fitted or no lag kept
-  std::map<int, double> ahat;       // retained lag → a^
-};
-
-// The runs of one condition, each with its methods' entries in the order
-// listed.
-struct PairedCondition {
-  int condition = 0;
-  std::vector<std::string> methods;      // in the order listed
-  std::vector<float> truth;              // a(1 … order)
-  bool truth_known = true;               // false for an MA model
-  int p = 0;                             // true lags 1 … p
-  std::map<int, std::map<std::string, PairedEntry>> runs;  // run → method → entry
-};
-
-struct Paired {
-  std::map<int, PairedCondition> conditions;  // by condition number
-};
-
-// Adds one method's record of a run (r.method not empty).
-void paired_add(Paired& pd, const RunRecord& r);
+#include "study/tallies.h"
 
 // The comparison of one method against the reference at one lag.
 struct PairedMeasures {

@@ -49,7 +49,6 @@ std::string num(double v) {
 }
 
 std::string measure(const Measure& m) { return m.defined ? num(m.value) : "NaN"; }
-std::string mcse(const Measure& m) { return m.defined && m.has_mcse ? num(m.mcse) : "0"; }
 
 // The lines every script starts with: its own title as a comment, a clean
 // state (the scripts of a job run one after another in one gnuplot), the

@@ -2,7 +2,7 @@
 // condition (the run's condition in the control file), from the same
 // RunRecords that feed Runs.csv and Lags.csv, at full precision. The
 // performance measures and their Monte Carlo standard errors are those of
-// reports/measures.h; both files show the same values.
+// study/measures.h; both files show the same values.
 //
 // Summary.out, per condition (conditions in order of their first run):
 // - the settings, the number of runs and how many were fitted, kept no lag

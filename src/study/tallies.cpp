@@ -1,6 +1,7 @@
 // The tallies of a study (see tallies.h).
 #include "study/tallies.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -85,6 +86,23 @@ SummaryGroup& group_of(Summary& sum, const RunRecord& r) {
 }
 
 }  // namespace
+
+void paired_add(Paired& pd, const RunRecord& r) {
+  PairedCondition& c = pd.conditions[r.condition];
+  if (c.methods.empty() || std::find(c.methods.begin(), c.methods.end(), r.method) == c.methods.end()) {
+    if (c.methods.empty()) {
+      c.condition = r.condition;
+      c.truth = r.truth;
+      c.truth_known = true_lags_known(r);
+      c.p = r.p;
+    }
+    c.methods.push_back(r.method);
+  }
+  PairedEntry& e = c.runs[r.run][r.method];
+  e.has_fit = r.outcome == FitOutcome::kFitted || r.outcome == FitOutcome::kNoLagKept;
+  if (r.outcome == FitOutcome::kFitted)
+    for (const LagRecord& l : r.lags) e.ahat[l.lag] = l.ahat;
+}
 
 void summary_add(Summary& sum, const RunRecord& r) {
   SummaryGroup& g = group_of(sum, r);

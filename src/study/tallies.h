@@ -10,7 +10,33 @@
 #include <vector>
 
 #include "reports/runrecord.h"
-#include "study/paired.h"
+
+// The paired comparisons of method= are tallied here, run by run; their
+// measures are in study/paired.h.
+
+// One method's result in one run.
+struct PairedEntry {
+  bool has_fit = false;             // fitted or no lag kept
+  std::map<int, double> ahat;       // retained lag → a^
+};
+
+// The runs of one condition, each with its methods' entries in the order
+// listed.
+struct PairedCondition {
+  int condition = 0;
+  std::vector<std::string> methods;      // in the order listed
+  std::vector<float> truth;              // a(1 … order)
+  bool truth_known = true;               // false for an MA model
+  int p = 0;                             // true lags 1 … p
+  std::map<int, std::map<std::string, PairedEntry>> runs;  // run → method → entry
+};
+
+struct Paired {
+  std::map<int, PairedCondition> conditions;  // by condition number
+};
+
+// Adds one method's record of a run (r.method not empty).
+void paired_add(Paired& pd, const RunRecord& r);
 
 // Tallies of one lag in one group, over the k runs that kept it. Means and
 // sums of squared deviations are running ones (Welford), so that a variance

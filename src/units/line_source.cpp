@@ -1,6 +1,7 @@
 // The line readers (see line_source.h).
 #include "units/line_source.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -98,34 +99,43 @@ std::string FileSum::hex() const {
   return buf;
 }
 
-RawLines::RawLines(std::unique_ptr<RawSource> src) : src_(std::move(src)), failed_(!src_) {}
+RawLines::RawLines(std::unique_ptr<RawSource> src, long long limit)
+    : src_(std::move(src)), limit_(limit), failed_(!src_) {}
 
 bool RawLines::fill() {
-  if (failed_) return false;
+  if (failed_ || limit_ == 0) return false;
   buf_.erase(0, at_);
   at_ = 0;
   const std::size_t had = buf_.size();
-  if (!src_->read(buf_, kRawPiece)) {
+  const std::size_t most = limit_ < 0 ? kRawPiece : static_cast<std::size_t>(std::min<long long>(limit_, kRawPiece));
+  if (!src_->read(buf_, most)) {
     failed_ = src_->failed();
     return false;
   }
+  if (limit_ > 0) limit_ -= static_cast<long long>(buf_.size() - had);
   sum_.add(std::string_view(buf_).substr(had));
   return true;
 }
 
-bool RawLines::next(std::string& line) {
+bool RawLines::take(std::string& line, bool whole) {
   for (;;) {
     const std::size_t nl = buf_.find('\n', at_);
     if (nl != std::string::npos && nl - at_ <= kRawLineMost) {
       line.assign(buf_, at_, nl - at_);
+      consumed_ += static_cast<long long>(nl + 1 - at_);
       at_ = nl + 1;
       return true;
     }
     if (buf_.size() - at_ > kRawLineMost) failed_ = true;
     if (!fill()) break;
   }
-  if (failed_ || at_ == buf_.size()) return false;
+  if (whole || failed_ || at_ == buf_.size()) return false;
   line.assign(buf_, at_, std::string::npos);
+  consumed_ += static_cast<long long>(buf_.size() - at_);
   at_ = buf_.size();
   return true;
 }
+
+bool RawLines::next(std::string& line) { return take(line, false); }
+
+bool RawLines::next_whole(std::string& line) { return take(line, true); }

@@ -48,10 +48,16 @@ inline constexpr std::size_t kRawLineMost = std::size_t{1} << 20;
 // '\n'. Every byte read is added to sum().
 class RawLines {
  public:
-  // A null source reads as a failure.
-  explicit RawLines(std::unique_ptr<RawSource> src);
+  // A null source reads as a failure. With `limit` at 0 or above only the
+  // file's first `limit` bytes are read.
+  explicit RawLines(std::unique_ptr<RawSource> src, long long limit = -1);
   // The next line; false at the end of the file or after a failure.
   bool next(std::string& line);
+  // The next line that ends with its '\n': a last piece without it (a line
+  // still being written) is no line.
+  bool next_whole(std::string& line);
+  // Bytes of the lines returned so far, with their '\n'.
+  long long consumed() const { return consumed_; }
   // True when the file could not be opened or read, or held a line longer
   // than kRawLineMost.
   bool failed() const { return failed_; }
@@ -60,7 +66,10 @@ class RawLines {
  private:
   // Reads the next piece into buf_; false at the end or on a failure.
   bool fill();
+  bool take(std::string& line, bool whole);
   std::unique_ptr<RawSource> src_;
+  long long limit_;        // bytes still to read; −1: no limit
+  long long consumed_ = 0;
   std::string buf_;
   std::size_t at_ = 0;
   bool failed_ = false;

@@ -1,6 +1,6 @@
 // The raw line streamer and the file sum: lines whole whatever the pieces
 // they arrive in, a last line without its newline, an endless line
-// refused, and the sum of every byte read.
+// refused, whole lines within a limit, and the sum of every byte read.
 #include "units/line_source.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +84,46 @@ TEST(RawLines, FailuresEndTheReading) {
   RawLines endless(std::make_unique<PieceSource>(std::string(kRawLineMost + 10, 'x') + "\nok\n", 1 << 16));
   EXPECT_TRUE(all_lines(endless).empty());
   EXPECT_TRUE(endless.failed());
+}
+
+// Whole lines only, within the first `limit` bytes, as a resumed job reads
+// its journal and outputs: a last piece without its newline, or one the
+// limit cuts, is no line; consumed() counts the bytes of the lines
+// returned, their newlines included.
+TEST(RawLines, WholeLinesWithinALimit) {
+  struct Case {
+    const char* rule;
+    std::string text;
+    long long limit;
+    std::vector<std::string> lines;
+    long long consumed;
+  };
+  const Case cases[] = {
+      {"no limit, every line ended", "ab\nc\n", -1, {"ab", "c"}, 5},
+      {"no limit, a line half written", "ab\nc", -1, {"ab"}, 3},
+      {"a limit at a line's end", "ab\ncd\nef\n", 6, {"ab", "cd"}, 6},
+      {"a limit inside a line", "ab\ncd\nef\n", 5, {"ab"}, 3},
+      {"a limit of 0", "ab\n", 0, {}, 0},
+      {"a limit past the end", "ab\n", 100, {"ab"}, 3},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {1, 2, 1000}) {
+      SCOPED_TRACE(std::string(c.rule) + ", pieces of " + std::to_string(piece));
+      RawLines r(std::make_unique<PieceSource>(c.text, piece), c.limit);
+      std::vector<std::string> lines;
+      std::string line;
+      while (r.next_whole(line)) lines.push_back(line);
+      EXPECT_EQ(lines, c.lines);
+      EXPECT_EQ(r.consumed(), c.consumed);
+      EXPECT_FALSE(r.failed());
+      const long long size = static_cast<long long>(c.text.size());
+      EXPECT_EQ(static_cast<long long>(r.sum().bytes()), c.limit < 0 ? size : std::min(c.limit, size));
+    }
+  }
+  // next() returns the last piece too, and counts it.
+  RawLines r(std::make_unique<PieceSource>("ab\ncd", 2), 4);
+  EXPECT_EQ(all_lines(r), (std::vector<std::string>{"ab", "c"}));
+  EXPECT_EQ(r.consumed(), 4);
 }
 
 // XXH3 64 of no bytes is 2d06800538d394c2 (xxHash's published test

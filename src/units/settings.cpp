@@ -81,22 +81,26 @@ const RunSetting kRunSettingRows[] = {
      nullptr},
 };
 
+// Factor order (the settings a study's plots take first as x and line
+// settings): n, magnitude, frequency, ar_order, ma_order, std_dev, fit_lag,
+// threshold, intercept, slope, quadratic, differencing; the code fields
+// after them.
 const SettingColumn kSettingColumnRows[] = {
-    {"n", &RunSpec::n},
-    {"innovations", nullptr, nullptr, &RunSpec::innov, kInnovWords},
-    {"ar_order", &RunSpec::p},
-    {"ma_order", &RunSpec::q},
-    {"trend", nullptr, nullptr, &RunSpec::trend, kTrendWords},
-    {"fit_lag", &RunSpec::fitlag},
-    {"magnitude", nullptr, &RunSpec::rmag, nullptr, {}, true, has_rmag},
-    {"frequency", nullptr, &RunSpec::rfreq, nullptr, {}, true, has_rfreq},
-    {"std_dev", nullptr, &RunSpec::sig},
-    {"detrend", nullptr, nullptr, &RunSpec::detrend, kDetrendWords},
-    {"differencing", &RunSpec::ndiff},
-    {"intercept", nullptr, &RunSpec::icept},
-    {"slope", nullptr, &RunSpec::slope},
-    {"quadratic", nullptr, &RunSpec::quad},
-    {"threshold", nullptr, &RunSpec::pthresh, nullptr, {}, false},
+    {.name = "n", .i = &RunSpec::n, .factor = 1},
+    {.name = "innovations", .c = &RunSpec::innov, .words = kInnovWords},
+    {.name = "ar_order", .i = &RunSpec::p, .factor = 4},
+    {.name = "ma_order", .i = &RunSpec::q, .factor = 5},
+    {.name = "trend", .c = &RunSpec::trend, .words = kTrendWords},
+    {.name = "fit_lag", .i = &RunSpec::fitlag, .factor = 7},
+    {.name = "magnitude", .f = &RunSpec::rmag, .present = has_rmag, .factor = 2},
+    {.name = "frequency", .f = &RunSpec::rfreq, .present = has_rfreq, .factor = 3},
+    {.name = "std_dev", .f = &RunSpec::sig, .factor = 6},
+    {.name = "detrend", .c = &RunSpec::detrend, .words = kDetrendWords},
+    {.name = "differencing", .i = &RunSpec::ndiff, .factor = 12},
+    {.name = "intercept", .f = &RunSpec::icept, .factor = 9},
+    {.name = "slope", .f = &RunSpec::slope, .factor = 10},
+    {.name = "quadratic", .f = &RunSpec::quad, .factor = 11},
+    {.name = "threshold", .f = &RunSpec::pthresh, .page = false, .factor = 8},
 };
 
 template <class T>

@@ -9,12 +9,13 @@
 //   setting reads take their keywords from here.
 // - kSettingColumns, the RunSpec fields a run's settings end in: the column
 //   of Runs.csv and Summary.csv (also the label of the report page and of
-//   the plots), the field and how its value is written and read back. The
-//   CSV header and rows, the CSV reader, the settings key and the page and
-//   plot labels iterate this table.
-// Adding a setting: a row in kRunSettings (and its reader in
+//   the plots), the field and how its value is written and read back, and
+//   its place among a study's factors. The CSV header and rows, the CSV
+//   reader, the settings key, the page and plot labels and the study's
+//   factors iterate this table.
+// Adding a setting: its id and a row in kRunSettings (and its reader in
 // control/runspec.cpp), a field in RunSpec and, when it ends in a field of
-// its own, a row in kSettingColumns.
+// its own, a row in kSettingColumns (see CONTRIBUTING.md).
 #pragma once
 
 #include <span>
@@ -85,6 +86,9 @@ struct SettingColumn {
   // Whether the value exists for the run; nullptr: always. A value that
   // does not exist is an empty field, and an empty field reads back as 0.
   bool (*present)(const RunSpec& r) = nullptr;
+  // Place among the settings a study's plots and tables take first as their
+  // x and line settings (1 first); 0: after those, in column order.
+  int factor = 0;
 };
 
 // Every settings field, in the column order of Runs.csv.

@@ -32,6 +32,17 @@ TEST(RunSettings, KeyIsATailOfTheKeywordAndGridPlacesAreDistinct) {
   EXPECT_EQ(*places.rbegin(), static_cast<int>(places.size()));
 }
 
+TEST(SettingColumns, FactorPlacesAreDistinct) {
+  std::set<int> places;
+  for (const SettingColumn& c : kSettingColumns) {
+    SCOPED_TRACE(c.name);
+    if (c.factor > 0) EXPECT_TRUE(places.insert(c.factor).second);
+  }
+  ASSERT_FALSE(places.empty());
+  EXPECT_EQ(*places.begin(), 1);
+  EXPECT_EQ(*places.rbegin(), static_cast<int>(places.size()));
+}
+
 RunSpec ar2() {
   RunSpec r;
   r.n = 200;

@@ -45,17 +45,20 @@ finish() {
   pid=
 }
 
-# Every line of both files is whole (50 and 6 fields, the last line ended),
-# and each fitted run's count of kept lags is its number of Lags.csv rows.
+# Every line of both files is whole (the fields of its header, 50 and 6,
+# the last line ended), and each fitted run's count of kept lags is its
+# number of Lags.csv rows (the columns found by their names).
 csv_consistent() {
   for f in Runs.csv Lags.csv; do
     [ "$(tail -c 1 "$f" | od -An -c | tr -d ' ')" = '\n' ] || fail "$1: $f ends inside a line"
   done
-  awk -F, 'NR > 1 && NF != 50 { exit 1 }' Runs.csv || fail "$1: a Runs.csv row is not 50 fields"
-  awk -F, 'NR > 1 && NF != 6 { exit 1 }' Lags.csv || fail "$1: a Lags.csv row is not 6 fields"
-  awk -F, 'FNR == 1 { next }
-           FILENAME == "Lags.csv" { rows[$1]++; next }
-           $18 == "fitted" && rows[$1] + 0 != $19 { bad = $1 }
+  [ "$(head -1 Runs.csv | awk -F, '{ print NF }')" = 50 ] || fail "$1: the head of Runs.csv is not 50 fields"
+  for f in Runs.csv Lags.csv; do
+    awk -F, 'NR == 1 { n = NF } NR > 1 && NF != n { exit 1 }' "$f" || fail "$1: a $f row is not the fields of its head"
+  done
+  awk -F, 'FILENAME == "Lags.csv" { if (FNR > 1) rows[$1]++; next }
+           FNR == 1 { for (k = 1; k <= NF; k++) col[$k] = k; next }
+           $col["outcome"] == "fitted" && rows[$1] + 0 != $col["count"] { bad = $1 }
            END { if (bad != "") { print bad; exit 1 } }' Lags.csv Runs.csv \
     || fail "$1: a run's Lags.csv rows are not all there"
 }

@@ -1,4 +1,4 @@
-// Cost per run of each method against the default fit (yw-t), on the
+// Cost per run of each method against the built-in fit (yw-t), on the
 // series of an AR(2) study run (n = 500, magnitude 0.9, fit lag 10): each
 // method fitted to the same 200 series, the best of three rounds, printed
 // with its ratio to yw-t, and each estimator's full with its four criteria
