@@ -220,13 +220,15 @@ static void moments(const float* x, long n, double* mean, double* sd, double* sk
  * compilers have): eight lanes are NV vectors of VW doubles. As many lags
  * at a time (G), and residuals in a block (RBLOCK), as the level's vector
  * registers hold with room for the operands: 32 registers of 8 doubles
- * with AVX-512, 16 of 4 with AVX, 16 of 2 otherwise. */
+ * with AVX-512, 16 of 4 with AVX, 16 of 2 otherwise. The strided block (J
+ * lags eight apart, below) only where it fits with enough chains: with AVX
+ * a group of six lags, twelve chains, is faster than the three that fit. */
 #if defined(__AVX512F__)
 enum { VW = 8, G = 8, RBLOCK = 32 };
 #define J 8
 #elif defined(__AVX__)
-enum { VW = 4, G = 4, RBLOCK = 32 };
-#define J 3
+enum { VW = 4, G = 6, RBLOCK = 32 };
+#define J 0
 #else
 enum { VW = 2, G = 3, RBLOCK = 16 };
 #define J 0
