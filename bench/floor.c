@@ -268,27 +268,38 @@ typedef double vdu __attribute__((vector_size(VW * sizeof(double)), aligned(8), 
   }
 
 /* J lags k, k + 8, ..., k + 8(J - 1) over the same origins, their sums to
- * s[0], s[8], ...: the eight values lag k + 8j needs at origin i are those
- * lag k + 8(j + 1) needed at origin i - 8, so each step loads one vector of
- * origins and one of lag values and keeps the rest in registers. */
+ * s[0], s[8], ...: the eight values lag k + 8j needs at step t (origins
+ * 8t ...) are V(t + j), V(u) = w[k + 8u ...], those lag k + 8(j + 1)
+ * needed a step before. So each step loads one vector of origins and one
+ * new V, into a ring of J registers: slot u mod J holds V(u). The steps
+ * are unrolled J at a time, so that every slot is a register named when
+ * compiling and nothing is moved; the steps left over load their V. */
 #define STRIDED(NAME, J)                                                            \
   static void NAME(const double* w, long len, int k, double* s) {                   \
-    vd acc[J][NV], win[J][NV];                                                      \
+    vd acc[J][NV], ring[J][NV];                                                     \
     UNROLL for (int j = 0; j < J; ++j)                                              \
       UNROLL for (int q = 0; q < NV; ++q) acc[j][q] = (vd){0};                      \
-    const long body = len - len % LANES;                                            \
-    if (body > 0)                                                                   \
+    const long body = len - len % LANES, steps = body / LANES;                      \
+    long t = 0;                                                                     \
+    if (steps >= J) {                                                               \
       UNROLL for (int j = 0; j < J - 1; ++j)                                        \
-        UNROLL for (int q = 0; q < NV; ++q) win[j][q] = LOAD(w + k + LANES * j + VW * q); \
-    for (long i = 0; i < body; i += LANES) {                                        \
-      UNROLL for (int q = 0; q < NV; ++q) {                                         \
-        const vd a = LOAD(w + i + VW * q);                                          \
-        win[J - 1][q] = LOAD(w + i + k + LANES * (J - 1) + VW * q);                 \
-        UNROLL for (int j = 0; j < J; ++j) acc[j][q] += a * win[j][q];              \
-      }                                                                             \
-      UNROLL for (int j = 0; j < J - 1; ++j)                                        \
-        UNROLL for (int q = 0; q < NV; ++q) win[j][q] = win[j + 1][q];              \
+        UNROLL for (int q = 0; q < NV; ++q) ring[j][q] = LOAD(w + k + LANES * j + VW * q); \
+      for (; t + J <= steps; t += J)                                                \
+        UNROLL for (int m = 0; m < J; ++m) {                                        \
+          const long i = LANES * (t + m);                                           \
+          UNROLL for (int q = 0; q < NV; ++q) {                                     \
+            const vd a = LOAD(w + i + VW * q);                                      \
+            ring[(m + J - 1) % J][q] = LOAD(w + i + k + LANES * (J - 1) + VW * q);  \
+            UNROLL for (int j = 0; j < J; ++j) acc[j][q] += a * ring[(m + j) % J][q]; \
+          }                                                                         \
+        }                                                                           \
     }                                                                               \
+    for (; t < steps; ++t)                                                          \
+      UNROLL for (int q = 0; q < NV; ++q) {                                         \
+        const vd a = LOAD(w + LANES * t + VW * q);                                  \
+        UNROLL for (int j = 0; j < J; ++j)                                          \
+          acc[j][q] += a * LOAD(w + LANES * t + k + LANES * j + VW * q);            \
+      }                                                                             \
     UNROLL for (int j = 0; j < J; ++j) {                                            \
       double tail = 0.0, sum = 0.0;                                                 \
       for (long i = body; i < len; ++i) tail += w[i] * w[i + k + LANES * j];        \
