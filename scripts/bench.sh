@@ -46,7 +46,7 @@ while [ $# -gt 0 ]; do
     --micro) micro=1; shift ;;
     --scale-only) scale_only=1; shift ;;
     --floor-only) floor_only=1; shift ;;
-    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
