@@ -27,9 +27,10 @@
  * and only products of two single-precision values (exact in double) are
  * fused into a multiply-add: the innovations' recursion and the lag sums of
  * the standardised residuals, where the processor has the instruction. So
- * the floor's results are the tool's: it prints, per job, the lags kept by
- * the last run's fit and the sum over runs of Q, which Summary.csv and
- * Lags.csv let one compare.
+ * the floor's results are the tool's: it prints the lags kept by the last
+ * run's fit and the sum over the runs of Q, which scripts/bench.sh compares
+ * with the lags and white_q of the tool's Runs.csv. The vectors are GNU C
+ * vector types (both compilers have them) of the level's own width.
  *
  *   floor RUNS N P FITLAG [SEED]
  */
