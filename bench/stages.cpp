@@ -6,6 +6,10 @@
 //                           0.05; prints the time of each stage, best of 3
 //   stages scale            the fit and the whiteness test at n = 10^4 …
 //                           10^7 with fit lag 10 and 100
+//   stages level            prints the processor level the kernels run at
+//
+// QUINTREL_CPU chooses the level, as for the tool; a level above the
+// machine's is refused (status 2).
 //
 // The stages call the library's routines in the order and with the sizes a
 // run uses; the tool itself is not touched. The record writing of the
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "synthesis/argen.h"
 #include "synthesis/l90rand.h"
 #include "synthesis/polycof.h"
+#include "units/cpu.h"
 #include "units/uniform.h"
 
 namespace {
@@ -179,9 +185,20 @@ int scale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* cpu = std::getenv("QUINTREL_CPU"); cpu != nullptr && *cpu != '\0') {
+    const std::optional<CpuLevel> level = cpu_level_named(cpu);
+    if (!level || !force_cpu_level(*level)) {
+      std::fprintf(stderr, "stages: QUINTREL_CPU=%s is not a level of this machine\n", cpu);
+      return 2;
+    }
+  }
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "level" && argc == 2) {
+    std::printf("%s\n", std::string(kCpuLevelNames[static_cast<std::size_t>(cpu_level())]).c_str());
+    return 0;
+  }
   if (mode == "run" && argc == 5) return run_stages(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
   if (mode == "scale" && argc == 2) return scale();
-  std::fprintf(stderr, "usage: stages run N P FITLAG | stages scale\n");
+  std::fprintf(stderr, "usage: stages run N P FITLAG | stages scale | stages level\n");
   return 2;
 }

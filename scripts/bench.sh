@@ -4,8 +4,14 @@
 #   L  one run of 9,999,999 values, AR(4), gaussian, fit AR(100)
 #   M  10,000 runs of 500 values, AR(2), gaussian, fit AR(10)
 # and prints wall and processor time (best and median), peak resident
-# memory, the time per run of M, the processor time of each stage of L, and
-# how the fit and the whiteness test scale with n and the fit lag. Then the
+# memory and page faults, the time per run of M, the processor time of each
+# stage of L, and how the fit and the whiteness test scale with n and the
+# fit lag. Then the floor table: jobs L and M at every processor level this
+# machine has (QUINTREL_CPU), with the tool built by GCC and, where clang is
+# installed, by clang, each against bench/floor.c (the run's essential work
+# as plain C, the same numbers) built for the same level by both compilers:
+# processor time, medians, and the ratio of the tool's time to the floor
+# built by the same compiler and to the faster of the two floors. Then the
 # scale-out table:
 #   S  20,000 runs of mixed cost, 8 blocks of 2,500 runs with n = 200 and
 #      n = 2000 in turn, AR(2), fit AR(10)
@@ -17,11 +23,13 @@
 # outputs.
 #
 #   scripts/bench.sh [--runs N] [--baseline PROGRAM] [--micro] [--scale-only]
+#                    [--floor-only]
 #     --runs N            timed runs of each job (default 5, after one warm-up)
 #     --baseline PROGRAM  also time another build of the tool on the same
 #                         jobs, alternating with this one run by run
 #     --micro             also run the kernel micro-benchmarks
 #     --scale-only        the scale-out table alone
+#     --floor-only        the floor table alone
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,13 +38,15 @@ runs=5
 baseline=""
 micro=0
 scale_only=0
+floor_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --baseline) baseline=$(realpath "$2"); shift 2 ;;
     --micro) micro=1; shift ;;
     --scale-only) scale_only=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --floor-only) floor_only=1; shift ;;
+    -h|--help) sed -n '2,32p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -52,7 +62,7 @@ trap 'rm -rf "$work"' EXIT
 
 # One setting per line, padded so that a blank stands before the comment mark.
 lines() { printf '%-20s*\n' "$@"; echo '#'; }
-program() { lines "runs=$1" "threshold=0.05" "seed=12345"; }
+program() { lines "runs=$1" "threshold=0.05" "seed=12345" "${@:2}"; }
 block() {
   lines "size=$1" "model=gaussian" "AR lag=$2" "type=none" "fit=AR($3)" "magnitude=0.9" \
     "frequency=0.1" "std dev=1.0"
@@ -63,11 +73,11 @@ mkdir "$work/L" "$work/M"
   >"$work/M/quintrel.cnl"
 
 # time_job JOB LABEL PROGRAM: one run in a fresh directory, one line of
-# "wall user sys peakKB" appended to $work/JOB.LABEL.
+# "wall user sys peakKB minor-faults" appended to $work/JOB.LABEL.
 time_job() {
   local dir=$work/run
   rm -rf "$dir" && mkdir "$dir" && cp "$work/$1/quintrel.cnl" "$dir/"
-  (cd "$dir" && /usr/bin/time -f '%e %U %S %M' -a -o "$work/$1.$2" "$3" </dev/null >/dev/null 2>&1)
+  (cd "$dir" && /usr/bin/time -f '%e %U %S %M %R' -a -o "$work/$1.$2" "$3" </dev/null >/dev/null 2>&1)
 }
 
 # best and median of a column of numbers
@@ -181,6 +191,138 @@ scale_out() {
   done
 }
 
+# The floor table. Levels: those the kernels accept here (stages refuses a
+# QUINTREL_CPU above the machine's, as the tool does).
+cpu_levels=()
+for level in baseline x86-64-v2 x86-64-v3 x86-64-v4; do
+  QUINTREL_CPU=$level build-bench/stages level >/dev/null 2>&1 && cpu_levels+=("$level")
+done
+# The floor's arguments for each job: RUNS N P FITLAG, as the control files.
+declare -A floor_args=([L]="1 9999999 4 100" [M]="10000 500 2 10")
+
+# build_floors: bench/floor.c for each level and each compiler there is,
+# as $work/floor.CC.LEVEL; the tool built with clang as build-bench-clang.
+build_floors() {
+  floor_ccs=(gcc)
+  declare -gA tool_of=([gcc]=$tool)
+  if command -v clang >/dev/null && command -v clang++ >/dev/null; then
+    floor_ccs+=(clang)
+    CXX=clang++ cmake -S . -B build-bench-clang -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build-bench-clang -j"$jobs" --target quintrel >/dev/null
+    tool_of[clang]=$root/build-bench-clang/quintrel
+  fi
+  local cc level march
+  for cc in "${floor_ccs[@]}"; do
+    for level in "${cpu_levels[@]}"; do
+      march=(-march="${level/baseline/x86-64}")
+      # 512-bit vectors are the level's registers; clang otherwise splits them
+      [ "$level" != x86-64-v4 ] || march+=(-mprefer-vector-width=512)
+      "$cc" -std=gnu11 -O3 "${march[@]}" -ffp-contract=off -fno-math-errno -Wall -Wextra -Werror \
+        -o "$work/floor.$cc.$level" bench/floor.c -lm
+    done
+  done
+}
+
+# check_floor JOB FLOOR: the floor's lags kept in the last run and sum of
+# the whiteness statistics against those of Runs.csv of the tool's run of
+# the job (whose single-precision values it prints to the digits that tell
+# them apart); prints "same" or what differs.
+check_floor() {
+  local d=$work/check.$1 lags q
+  rm -rf "$d" && mkdir "$d"
+  { program "$(sed -n 's/^runs=\([0-9]*\).*/\1/p' "$work/$1/quintrel.cnl")" csv
+    sed '1,/^#/d' "$work/$1/quintrel.cnl"; } >"$d/quintrel.cnl"
+  "$tool" "$d" </dev/null >/dev/null 2>&1
+  read -r lags q < <(awk -F, 'NR == 1 {for (i = 1; i <= NF; i++) c[$i] = i; next}
+    {q += $c["white_q"]; l = $c["lags"]} END {gsub(/ /, ",", l); printf "%s %.9g\n", l, q}' "$d/Runs.csv")
+  read -r -a a <<<"${floor_args[$1]}"
+  "$2" "${a[@]}" | awk -v l="$lags" -v q="$q" '
+    /^lags kept/ {sub(/^[^:]*: /, ""); gsub(/ /, ","); fl = $0}
+    /^sum of Q/ {fq = $7}
+    END {d = fq - q; if (d < 0) d = -d
+      if (fl == l && d <= 1e-7 * q) print "same"; else printf "DIFFERENT (tool: lags %s, Q %s; floor: lags %s, Q %s)\n", l, q, fl, fq}'
+}
+
+# time_floor JOB LABEL PROGRAM: one timed run of a floor, one line of
+# "wall user sys peakKB minor-faults" appended to $work/JOB.LABEL.
+time_floor() {
+  read -r -a a <<<"${floor_args[$1]}"
+  /usr/bin/time -f '%e %U %S %M %R' -a -o "$work/$1.$2" "$3" "${a[@]}" >/dev/null 2>&1 </dev/null
+}
+
+# median processor time of a file of time lines
+cpu_med() { awk '{print $2 + $3}' "$1" | stats | awk '{print $2}'; }
+
+floor_table() {
+  build_floors
+  local job cc level r
+  # One sitting: every run of every build, level by level, in turn.
+  for ((r = -1; r < runs; r++)); do
+    for job in L M; do
+      for level in "${cpu_levels[@]}"; do
+        for cc in "${floor_ccs[@]}"; do
+          local tag=$level.$cc
+          ((r >= 0)) || tag=warmup
+          QUINTREL_CPU=$level time_job "$job" "tool.$tag" "${tool_of[$cc]}"
+          time_floor "$job" "floor.$tag" "$work/floor.$cc.$level"
+        done
+      done
+    done
+  done
+  echo
+  echo "Floor: jobs L and M against bench/floor.c, processor time (user + sys), medians of $runs runs"
+  echo "in one sitting, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //');"
+  echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
+  local fl=$work/floor.${floor_ccs[0]}.${cpu_levels[0]}
+  echo "The floor's lags kept and whiteness statistics against the tool's: job L $(check_floor L "$fl"), job M $(check_floor M "$fl")"
+  printf '%-4s %-10s %-9s %9s %9s %9s %11s %9s\n' job level compiler "tool s" "floor s" ratio "best floor" ratio
+  for job in L M; do
+    for level in "${cpu_levels[@]}"; do
+      local best=""
+      for cc in "${floor_ccs[@]}"; do
+        local f
+        f=$(cpu_med "$work/$job.floor.$level.$cc")
+        best=$(awk -v a="$best" -v b="$f" 'BEGIN {print (a == "" || b < a) ? b : a}')
+      done
+      for cc in "${floor_ccs[@]}"; do
+        local t f
+        t=$(cpu_med "$work/$job.tool.$level.$cc")
+        f=$(cpu_med "$work/$job.floor.$level.$cc")
+        awk -v j="$job" -v l="$level" -v c="$cc" -v t="$t" -v f="$f" -v b="$best" 'BEGIN {
+          printf "%-4s %-10s %-9s %9.3f %9.3f %9.2f %11.3f %9.2f\n", j, l, c, t, f, t / f, b, t / b }'
+      done
+    done
+  done
+  local have3=0 have4=0
+  for level in "${cpu_levels[@]}"; do
+    [ "$level" != x86-64-v3 ] || have3=1
+    [ "$level" != x86-64-v4 ] || have4=1
+  done
+  if ((have3 && have4)); then
+    for cc in "${floor_ccs[@]}"; do
+      awk -v c="$cc" -v a="$(cpu_med "$work/L.tool.x86-64-v3.$cc")" -v b="$(cpu_med "$work/L.tool.x86-64-v4.$cc")" \
+        'BEGIN {printf "job L at x86-64-v3 / job L at x86-64-v4 (%s): %.2f\n", c, a / b}'
+    done
+  fi
+  echo "Peak memory and minor page faults at ${cpu_levels[${#cpu_levels[@]} - 1]} (medians):"
+  local what f peak faults
+  for job in L M; do
+    for cc in "${floor_ccs[@]}"; do
+      for what in tool floor; do
+        f=$work/$job.$what.${cpu_levels[${#cpu_levels[@]} - 1]}.$cc
+        read -r _ peak < <(awk '{print $4}' "$f" | stats)
+        read -r _ faults < <(awk '{print $5}' "$f" | stats)
+        awk -v l="  $job $what ($cc)" -v p="$peak" -v n="$faults" 'BEGIN {printf "%-20s %8.1f MiB %10d faults\n", l, p / 1024, n}'
+      done
+    done
+  done
+}
+
+if [ "$floor_only" = 1 ]; then
+  floor_table
+  exit 0
+fi
+
 if [ "$scale_only" = 1 ]; then
   scale_out
   exit 0
@@ -202,20 +344,24 @@ done
 
 echo
 echo "Jobs L and M, $runs timed runs each after a warm-up ($(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'))"
-printf '%-4s %-9s %10s %10s %10s %10s %10s %14s\n' job build "wall best" "wall med" "CPU best" "CPU med" "peak MiB" "per run (med)"
+printf '%-4s %-9s %10s %10s %10s %10s %10s %10s %14s\n' job build "wall best" "wall med" "CPU best" "CPU med" "peak MiB" "faults med" "per run (med)"
 for job in L M; do
   for label in "${labels[@]}"; do
     f=$work/$job.$label
     read -r wb wm < <(awk '{print $1}' "$f" | stats)
     read -r cb cm < <(awk '{print $2 + $3}' "$f" | stats)
     peak=$(awk '$4 > m {m = $4} END {printf "%.1f", m / 1024}' "$f")
+    read -r _ faults < <(awk '{print $5}' "$f" | stats)
     if [ "$job" = M ]; then per=$(awk -v w="$wm" 'BEGIN {printf "%.1f us", w * 1e6 / 10000}'); else per="-"; fi
-    printf '%-4s %-9s %10.3f %10.3f %10.3f %10.3f %10s %14s\n' "$job" "$label" "$wb" "$wm" "$cb" "$cm" "$peak" "$per"
+    printf '%-4s %-9s %10.3f %10.3f %10.3f %10.3f %10s %10s %14s\n' "$job" "$label" "$wb" "$wm" "$cb" "$cm" "$peak" "$faults" "$per"
   done
 done
 # The run's work arrays: x and r of ntotal + 1 values, e of ntotal + n + 1,
-# single precision, with ntotal = p + 51 + n + burn-in (87 at magnitude 0.9).
-awk 'BEGIN {n = 9999999; nt = 4 + 51 + n + 87; printf "Work arrays of job L: %.1f MiB\n", 4 * (2 * (nt + 1) + nt + n + 1) / 1048576}'
+# single precision, with ntotal = p + 51 + n + burn-in (87 at magnitude 0.9);
+# of e the run touches only the ntotal innovations.
+awk 'BEGIN {n = 9999999; nt = 4 + 51 + n + 87
+  printf "Work arrays of job L: %.1f MiB, of which the run touches %.1f MiB\n", 4 * (2 * (nt + 1) + nt + n + 1) / 1048576,
+    4 * (2 * (nt + 1) + nt) / 1048576}'
 
 echo
 echo "Stages of job L (processor time):"
@@ -232,6 +378,8 @@ awk -v cb="$cb" '/sum of the stages/ {
 echo
 echo "Scaling of the fit and the whiteness test (processor time, best of a few):"
 build-bench/stages scale
+
+floor_table
 
 scale_out
 

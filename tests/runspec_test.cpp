@@ -259,4 +259,31 @@ TEST(RunSpec, EachRunReadsItsOwnBlock) {
   EXPECT_NE(find_line(rep, "  N =        60  Max Root Magnitude =     0.900"), -1);
 }
 
+// The series arrays are not cleared between runs: a run writes every value
+// it reads. So a run's report is the same whatever the runs before it left
+// in the storage, larger or smaller, of another order or another model
+// (the recursion's start values, which it reads first, among them).
+TEST(RunSpec, ARunReadsNothingAnEarlierRunLeft) {
+  const Lines second = run_block({{"size", "size=300"}, {"lag", "AR lag=3"}, {"fit", "fit=AR(6)"}});
+  const Lines firsts[] = {
+      run_block({{"size", "size=3000"}, {"lag", "AR lag=6"}, {"dev", "std dev=3.0"}}),
+      run_block({{"size", "size=40"}, {"lag", "MA lag=2"}}),
+      run_block({{"size", "size=500"}, {"type", "type=stochastic"}, {"x", "drift=2.0"}, {"x2", "detrend=first"}}),
+      run_block({{"size", "size=300"}, {"lag", "AR lag=5"}, {"model", "model=exponential"}}),
+  };
+  std::vector<std::string> tails;
+  for (const Lines& first : firsts) {
+    Job job;
+    job.control(join({program(2), first, second}));
+    ASSERT_EQ(job.run(), 0);
+    const auto rep = job.lines("ARfit.out");
+    const int at = find_line(rep, "       AR( 3) Model with no Trend");
+    ASSERT_NE(at, -1);
+    std::string tail;
+    for (std::size_t i = static_cast<std::size_t>(at); i < rep.size(); ++i) tail += rep[i] + "\n";
+    tails.push_back(tail);
+  }
+  for (std::size_t i = 1; i < tails.size(); ++i) EXPECT_EQ(tails[i], tails[0]) << "after first run " << i;
+}
+
 }  // namespace

@@ -51,7 +51,8 @@ void keep_series(const RunSpec& rs, const Work& w, RunPlotData& plot) {
 // deterministic-response mode of a one-run job with sig exactly 0), true
 // when x(1 … n) is ready for the estimation and x(n + 1 … n + nstart) holds
 // the undifferenced continuation.
-// The work arrays arrive zero-filled from allocate.
+// The work arrays come from allocate: x, e and r hold what the run writes
+// before it reads them (see series_written), the rest zeros.
 bool synthesise(Io& io, const RunSpec& rs, Work& w, Levels& lv, RunRecord& rec, RunPlotData* plot) {
   layout(rs.order(), rs.rmag, rs.rfreq, w.mag, w.freq, w.root, w.a, io.u3);
   const std::uint64_t seed = run_seed(io.seed, rs.run);

@@ -316,6 +316,11 @@ void runspec(Io& io, RunSpec& rs, const std::string& buf) {
   rs.ntotal = rs.p + 51 + rs.n + rs.nburn;
 }
 
+// A run with innovations writes every element of x, e and r it reads
+// before reading it, the generator's p start values aside; without them
+// (sig = 0, or code 'r', which draws nothing) the run reads the zeros.
+bool series_written(const RunSpec& rs) { return rs.sig > 0 && rs.innov != 'r'; }
+
 void allocate(Io& io, const RunSpec& rs, Work& w) {
   auto size = [](long long k) { return static_cast<size_t>(std::max(0LL, k)); };
   // Zero-fills v with n elements in the storage it has; storage that is too
@@ -325,19 +330,32 @@ void allocate(Io& io, const RunSpec& rs, Work& w) {
     if (n > v.capacity()) v = {};
     v.assign(n, {});
   };
+  // The same for a series array the run writes before it reads: n
+  // elements, their values left as they are (see SeriesAllocator), the
+  // first `zeros` of them zero.
+  const bool written = series_written(rs);
+  auto series = [&](SeriesArray& v, size_t n, size_t zeros) {
+    if (!written) return fill(v, n);
+    if (n > v.capacity()) v = {};
+    v.resize(n);
+    std::fill_n(v.begin(), std::min(zeros, n), 0.0f);
+  };
   const long long m = std::max(rs.fitlag, rs.order());
   const long long fit = std::max(rs.fitlag, 0);
   const long long nt = rs.ntotal;
+  // The recursion's start values: the first order() elements of its work
+  // array (r, or x for the stochastic trend).
+  const size_t start = size(rs.order());
   const bool ok = obtain([&] {
     fill(w.a, size(m + 1));
-    fill(w.x, size(nt + 1));
+    series(w.x, size(nt + 1), start);
     // Standard errors of the fit, one per lag up to fitlag <= 100: 150
     // covers every fit lag a run block may set, and p for the simulated
     // order.
     fill(w.s, size(std::max(rs.p, 150)));
     // Innovations of the moving average reach n + nstart + q - 1.
-    fill(w.e, size(std::max(nt + rs.n + 1, static_cast<long long>(rs.ndraw()) + 1)));
-    fill(w.r, size(nt + 1));
+    series(w.e, size(std::max(nt + rs.n + 1, static_cast<long long>(rs.ndraw()) + 1)), 0);
+    series(w.r, size(nt + 1), start);
     fill(w.c, size(m + 1));
     fill(w.v, size(fit * fit));
     fill(w.in, size(m + 1));

@@ -26,7 +26,11 @@ void runspec(Io& io, RunSpec& rs, const std::string& text);
 // freedom. Writes the message the run would stop with and throws Stop.
 void precheck(Io& io, const RunSpec& rs);
 
-// Obtains the run's work arrays, zero-filled, reusing the storage `w` holds
-// from an earlier run when it is large enough. On failure writes "Unable to
+// Obtains the run's work arrays, reusing the storage `w` holds from an
+// earlier run when it is large enough: zero-filled, except that the series
+// arrays x, e and r of a run that draws innovations (series_written) hold
+// what they held before (or nothing yet), their first order() elements
+// zero, as the run writes every other element it reads. On failure writes "Unable to
 // allocate work space for arrays" to the report and throws Stop.
 void allocate(Io& io, const RunSpec& rs, Work& w);
+bool series_written(const RunSpec& rs);

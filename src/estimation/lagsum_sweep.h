@@ -95,13 +95,16 @@ template <int G, int J>
 // chosen so that a group's partial sums, or a strided block's partial sums
 // and window, fill the registers without spilling (32 with AVX-512, 16
 // otherwise, each holding kWidth doubles) and are enough independent
-// chains to hide the latency of an addition.
+// chains to hide the latency of an addition. With AVX2 the strided block
+// that fits (J = 3: six partial sums, six window registers) has too few
+// chains; a group of six lags has twelve, and job L's lag sums take about
+// a fifth less time that way.
 [[gnu::always_inline]] inline void sweep_here(const double* w, std::size_t len,
                                               std::size_t avail, int k0, int nk, double* s) {
   if constexpr (kWidth == 8)
     sweep<8, 8>(w, len, avail, k0, nk, s);
   else if constexpr (kWidth == 4)
-    sweep<4, 3>(w, len, avail, k0, nk, s);
+    sweep<6, 0>(w, len, avail, k0, nk, s);
   else
     sweep<3, 0>(w, len, avail, k0, nk, s);
 }

@@ -11,7 +11,7 @@
 
 void generate(const RunSpec& rs, Work& w, Unit& report) {
   const int n = rs.n, len = rs.n + rs.nstart;
-  std::vector<float>& x = w.x;
+  SeriesArray& x = w.x;
   if (rs.trend == 's') {
     // Random walk with drift whose increments are the AR(p) series.
     argen(w.r, w.e, w.x, w.a, 0.0f, rs.p, n, rs.nburn, rs.nstart, rs.sig, report);
@@ -49,7 +49,7 @@ int overflow_at(const RunSpec& rs, const Work& w) {
 
 void difference(const RunSpec& rs, Work& w, Levels& lv) {
   const int n = rs.n;
-  std::vector<float>& x = w.x;
+  SeriesArray& x = w.x;
   lv.xn = x[n - 1];
   lv.first = 0;
   lv.dmean = 0;

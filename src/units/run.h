@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <complex>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct RunSpec {
@@ -45,13 +48,37 @@ struct RunSpec {
   int ndraw() const { return std::max(ntotal, n + nstart + q); }
 };
 
+// The allocator of a series array: an element that resize adds is left
+// unset rather than zeroed (assign still sets every element), so that an
+// array the run writes before it reads costs no pass of its own and no page
+// of it is touched before the run needs it.
+template <class T>
+struct SeriesAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = SeriesAllocator<U>;
+  };
+  SeriesAllocator() = default;
+  template <class U>
+  SeriesAllocator(const SeriesAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using SeriesArray = std::vector<float, SeriesAllocator<float>>;
+
 // Work arrays of one run. Index 0 holds what the formulas call element 1.
 struct Work {
   std::vector<float> a;       // m + 1: simulated coefficients a(1 … order), generator sign
-  std::vector<float> x;       // ntotal + 1: the series x(1 … n + nstart)
+  SeriesArray x;              // ntotal + 1: the series x(1 … n + nstart)
   std::vector<float> s;       // max(p, 150): standard errors of the fit
-  std::vector<float> e;       // innovations, then first differences, then trend regressors
-  std::vector<float> r;       // ntotal + 1: generator work, then residuals
+  SeriesArray e;              // innovations, then first differences, then trend regressors
+  SeriesArray r;              // ntotal + 1: generator work, then residuals
   std::vector<double> c;      // m + 1: fitted coefficients phi
   std::vector<double> v;      // fitlag^2
   std::vector<int> in;        // m + 1: retained lags
