@@ -18,6 +18,7 @@
 #include "control/parts.h"
 #include "control/scale.h"
 #include "job.h"
+#include "units/line_source.h"
 #include "tests/control_file.h"
 
 namespace {
@@ -47,14 +48,18 @@ std::string drop_line(const std::string& text, int index) {
   return out;
 }
 
-int run_part(Job& job, int k, int n, int jobs = 1) {
+// Part k of n made in a process of its own; what it wrote on standard
+// output in `out` when given.
+int run_part(Job& job, int k, int n, int jobs = 1, std::string* out = nullptr) {
   Options opt;
   opt.mode = Options::Mode::kPart;
   opt.part = k;
   opt.parts = n;
   opt.jobs = jobs;
   TestPlatform plat(job.dir);
-  return scale_out(plat, opt);
+  const int status = scale_out(plat, opt);
+  if (out) *out = plat.out;
+  return status;
 }
 
 int merge(Job& job) {
@@ -273,6 +278,29 @@ void copy_over(const Job& job, const std::string& from, const std::string& to) {
   put(job, to, job.file(from));
 }
 
+// The manifest of part `dir` made to agree with its file `name` again (its
+// bytes and checksum), as a forger would: only the rows tell.
+void resum(const Job& job, const std::string& dir, const std::string& name) {
+  FileSum sum;
+  sum.add(job.file(dir + name));
+  std::vector<std::string> lines = split_lines(job.file(dir + "manifest.txt"));
+  std::string text;
+  for (std::string& l : lines) {
+    if (l.rfind("file " + name + " ", 0) == 0) l = "file " + name + " " + std::to_string(sum.bytes()) + " " + sum.hex();
+    text += l + "\n";
+  }
+  put(job, dir + "manifest.txt", text);
+}
+
+// The text with its line `index` (0-based) replaced.
+std::string set_line(const std::string& text, int index, const std::string& line) {
+  std::vector<std::string> lines = split_lines(text);
+  lines[index] = line;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
 const Damage kDamages[] = {
     {"Runs.csv lost its last row", [](Job& j) { put(j, "parts/1-of-3/Runs.csv", drop_line(j.file("parts/1-of-3/Runs.csv"), -1)); },
      " Part 1 of 3 has a Runs.csv that does not hold exactly its runs 1 to 5: make it again with quintrel --part 1/3"},
@@ -322,6 +350,32 @@ const Damage kDamages[] = {
        t.replace(t.find("runs 6 10"), 9, "runs 7 10");
        put(j, "parts/2-of-3/manifest.txt", t); },
      " Part 2 of 3 holds runs 7 to 10, which do not follow run 5 of the part before it: make it again with quintrel --part 2/3"},
+    {"Lags.csv with a row of a run of part 1 in place of one of its own, the manifest's sum made to match", [](Job& j) {
+       const std::string row = split_lines(j.file("parts/1-of-3/Lags.csv"))[1];
+       put(j, "parts/2-of-3/Lags.csv", set_line(j.file("parts/2-of-3/Lags.csv"), 1, row));
+       resum(j, "parts/2-of-3/", "Lags.csv"); },
+     " Part 2 of 3 has a Lags.csv that does not hold exactly the lag rows of its runs: make it again with quintrel --part 2/3"},
+    {"Runs.csv with a row of a run of part 3 in place of its last, the manifest's sum made to match", [](Job& j) {
+       const std::string row = split_lines(j.file("parts/3-of-3/Runs.csv"))[1];
+       put(j, "parts/2-of-3/Runs.csv", set_line(j.file("parts/2-of-3/Runs.csv"), 5, row));
+       resum(j, "parts/2-of-3/", "Runs.csv"); },
+     " Part 2 of 3 has a Runs.csv that does not hold exactly its runs 6 to 10: make it again with quintrel --part 2/3"},
+    {"manifest's checksum of Runs.csv edited", [](Job& j) {
+       std::string t = j.file("parts/1-of-3/manifest.txt");
+       const size_t at = t.find('\n', t.find("file Runs.csv ")) - 1;
+       t[at] = t[at] == '0' ? '1' : '0';
+       put(j, "parts/1-of-3/manifest.txt", t); },
+     " Part 1 of 3 has a Runs.csv whose checksum is not its manifest's: make it again with quintrel --part 1/3"},
+    {"manifest cut inside its last line", [](Job& j) {
+       const std::string t = j.file("parts/2-of-3/manifest.txt");
+       put(j, "parts/2-of-3/manifest.txt", t.substr(0, t.size() - 9)); },
+     " Part 2 of 3 has no readable manifest: make it again with quintrel --part 2/3"},
+    {"manifest cut after its head", [](Job& j) { put(j, "parts/2-of-3/manifest.txt", j.file("parts/2-of-3/manifest.txt").substr(0, 40)); },
+     " Part 2 of 3 has no readable manifest: make it again with quintrel --part 2/3"},
+    {"part 1 a link to the job's directory", [](Job& j) {
+       fs::remove_all(j.dir / "parts/1-of-3");
+       fs::create_directory_symlink("..", j.dir / "parts/1-of-3"); },
+     " Part 1 of 3 is the job's directory: make it again with quintrel --part 1/3"},
     {"manifest without its files", [](Job& j) {
        std::string t = j.file("parts/3-of-3/manifest.txt");
        put(j, "parts/3-of-3/manifest.txt", t.substr(0, t.find("rows "))); },
@@ -367,14 +421,42 @@ TEST(Parts, AMergeThatCannotWriteLeavesTheEarlierOutputs) {
   EXPECT_EQ(out[1], " Nothing was merged");
 }
 
-// A part's directory that is a link to the job's: the part wrote its
-// files in the job's directory, which the merge would replace as it reads.
-TEST(Parts, APartThatIsTheJobsDirectoryIsRefused) {
+// A part's directory that leads to the job's directory, to parts/ or to
+// another part's: the part would write its files over the job's outputs
+// (which the merge would then replace as it reads them) or over the other
+// part's. The part refuses before it writes anything, and the merge
+// refuses such a part, also one made before the refusal existed.
+TEST(Parts, APartThatIsTheJobsOrAnotherPartsDirectoryIsRefused) {
+  struct Case {
+    const char* link;    // parts/2-of-3 leads there
+    const char* is;      // what the part says its directory is
+  };
+  const Case cases[] = {{"..", "the job's directory"}, {".", "parts/ itself"}, {"1-of-3", "parts/1-of-3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Job job;
+    job.control(study({"csv summary"}));
+    ASSERT_EQ(job.run(), 0);
+    ASSERT_EQ(run_part(job, 1, 3), 0);
+    fs::create_directory_symlink(c.link, job.dir / "parts/2-of-3");
+    const std::map<std::string, std::string> earlier = job_files(job);
+    const std::string part1 = job.file("parts/1-of-3/Runs.csv");
+    std::string out;
+    EXPECT_EQ(run_part(job, 2, 3, 1, &out), 1);
+    EXPECT_EQ(job_files(job), earlier);
+    EXPECT_EQ(job.file("parts/1-of-3/Runs.csv"), part1);
+    EXPECT_FALSE(fs::exists(job.dir / "parts/manifest.txt"));
+    EXPECT_EQ(out, std::string(" **** The part's directory parts/2-of-3 is ") + c.is +
+                                " (a link leads there): remove the link, then make the part again\n");
+  }
+  // A link to the job's directory, which holds a manifest (as after a part
+  // made through the link by an earlier version): the merge names the
+  // directory, not the manifest.
   Job job;
   job.control(study({"csv summary"}));
   fs::create_directory(job.dir / "parts");
   fs::create_directory_symlink("..", job.dir / "parts/1-of-1");
-  ASSERT_EQ(run_part(job, 1, 1), 0);
+  fs::copy_file(job.dir / "quintrel.cnl", job.dir / "manifest.txt");
   const std::map<std::string, std::string> earlier = job_files(job);
   EXPECT_EQ(merge(job), 1);
   EXPECT_EQ(job_files(job), earlier);

@@ -275,8 +275,10 @@ struct Survey {
 
 std::string check_part(Io& io, Survey& s, MergeState& ms, int k, int n, Manifest& m) {
   std::string text;
-  std::string bad = manifest_of(io, k, n, text);
-  if (bad.empty()) bad = check_directory(io, k, n, s.dirs);
+  // The directory first: a part that is the job's directory has none of
+  // its own to make again.
+  std::string bad = io.plat.exists(part_dir(k, n)) ? check_directory(io, k, n, s.dirs) : "is missing";
+  if (bad.empty()) bad = manifest_of(io, k, n, text);
   if (bad.empty()) bad = read_part_manifest(text, k, n, m);
   if (bad.empty()) bad = check_manifest(s.pb, s.digest, m, s.after);
   if (!bad.empty()) return bad;
