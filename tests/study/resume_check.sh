@@ -63,19 +63,22 @@ reference() {
   digest "$top/ref-$1" > "$top/ref-$1.digest"
 }
 
-# Starts the job of a kind in the working directory and sleeps `delay`
-# ms; false when the job has ended by then (the machine ran it faster than
-# the reference).
-start_and_wait() {
+# Starts the job of a kind in the working directory, sleeps `delay` ms
+# and sends `signal`; false when the job had ended by then or ended
+# before the signal could act (its last runs were written, it was closing:
+# the machine ran it faster than the reference), true with the status in
+# `status` when the signal ended it.
+kill_after_delay() {
   rm -f -- * .quintrel.*
   control > quintrel.cnl
   "$prog" $(args_of "$1") < /dev/null > out 2> err &
   pid=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -0 "$pid" 2>/dev/null && return 0
-  wait "$pid" || true
+  rows=$(wc -l < "$(runs_of "$1")" 2>/dev/null || echo 0)
+  kill -"$2" "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null && status=0 || status=$?
   pid=
-  return 1
+  [ "$status" != 0 ]
 }
 
 # One trial: start, wait a random time within the first four fifths of
@@ -86,15 +89,10 @@ trial() {
   mkdir "$dir"
   cd "$dir"
   delay=$((RANDOM * ref_ms * 4 / 5 / 32768 + 20))
-  until start_and_wait "$kind"; do
+  until kill_after_delay "$kind" "$signal"; do
     [ "$delay" -gt 20 ] || fail "$kind $signal: the job ends before it can be killed"
     delay=$((delay / 3))
   done
-  local rows
-  rows=$(wc -l < "$(runs_of "$kind")" 2>/dev/null || echo 0)
-  kill -"$signal" "$pid"
-  wait "$pid" 2>/dev/null && status=0 || status=$?
-  pid=
   case $signal in
     INT) [ "$status" = 130 ] || fail "$kind SIGINT: status $status" ;;
     TERM) [ "$status" = 143 ] || fail "$kind SIGTERM: status $status" ;;
