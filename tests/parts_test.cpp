@@ -5,6 +5,7 @@
 // again and leaves the job's earlier files as they were.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -219,14 +220,17 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
   Job job;
   job.control(study({"csv summary"}));
   ASSERT_EQ(run_part(job, 1, 4), 0);
-  ASSERT_EQ(run_part(job, 3, 4), 0);
   ASSERT_EQ(run_part(job, 4, 4), 0);
-  // Part 3 killed before it ended: its manifest still says incomplete.
+  // Part 3 interrupted after its first run: its manifest still says
+  // incomplete, its journal is there.
   {
-    const fs::path m = job.dir / "parts/3-of-4/manifest.txt";
-    std::string text = job.file("parts/3-of-4/manifest.txt");
-    text.replace(text.find("status finished"), 15, "status incomplete");
-    std::ofstream(m, std::ios::binary) << text;
+    Options opt;
+    opt.mode = Options::Mode::kPart;
+    opt.part = 3;
+    opt.parts = 4;
+    TestPlatform plat(job.dir);
+    plat.interrupt_signal = SIGTERM;
+    ASSERT_EQ(scale_out(plat, opt), 143);
   }
   // Part 4 from another control file.
   {
@@ -241,7 +245,7 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
   EXPECT_EQ(job.plat.out,
             " Part 1 of 4 lacks its Lags.csv: make it again with quintrel --part 1/4\n"
             " Part 2 of 4 is missing: make it again with quintrel --part 2/4\n"
-            " Part 3 of 4 is incomplete: make it again with quintrel --part 3/4\n"
+            " Part 3 of 4 was interrupted: go on with it with quintrel --resume --part 3/4\n"
             " Part 4 of 4 was made from another control file: make it again with quintrel --part 4/4\n"
             " Nothing was merged\n");
   // The scale-out notes quote these lines.
@@ -419,6 +423,68 @@ TEST(Parts, AMergeThatCannotWriteLeavesTheEarlierOutputs) {
   ASSERT_EQ(out.size(), 2u) << job.plat.out;
   EXPECT_EQ(out[0], " **** Error on opening Runs.csv file  21: .merging.Runs.csv: Is a directory");
   EXPECT_EQ(out[1], " Nothing was merged");
+}
+
+// A part that an interrupt ended keeps its journal: the merge says to go
+// on with it rather than make it again, and the part resumed merges.
+TEST(Parts, AnInterruptedPartIsToBeResumed) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  Options opt;
+  opt.mode = Options::Mode::kPart;
+  opt.part = 2;
+  opt.parts = 3;
+  {
+    TestPlatform plat(job.dir);
+    plat.interrupt_signal = SIGTERM;
+    plat.interrupt_after = 2;
+    ASSERT_EQ(scale_out(plat, opt), 143);
+  }
+  EXPECT_EQ(merge(job), 1);
+  EXPECT_EQ(job.plat.out, " Part 2 of 3 was interrupted: go on with it with quintrel --resume --part 2/3\n"
+                          " Nothing was merged\n");
+  opt.mode = Options::Mode::kResume;
+  opt.resume = true;
+  {
+    TestPlatform plat(job.dir);
+    ASSERT_EQ(scale_out(plat, opt), 0) << plat.out;
+  }
+  job.plat.out.clear();
+  EXPECT_EQ(merge(job), 0) << job.plat.out;
+  Job whole;
+  whole.control(study({"csv summary"}));
+  ASSERT_EQ(whole.run(), 0);
+  EXPECT_EQ(job.file("Runs.csv"), whole.file("Runs.csv"));
+  EXPECT_EQ(job.file("Summary.out"), whole.file("Summary.out"));
+}
+
+// An interrupt (SIGINT, SIGTERM) while the merge reads the parts, as it
+// verifies them or as it copies them: the merge ends at once with 128 + the
+// signal, and the earlier outputs stay as they were.
+TEST(Parts, AnInterruptedMergeLeavesTheEarlierOutputs) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 2, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  job.plat.interrupt_questions = 0;
+  ASSERT_EQ(merge(job), 0);
+  const int questions = job.plat.interrupt_questions;  // those a whole merge asks
+  const std::map<std::string, std::string> earlier = job_files(job);
+  job.plat.interrupt_signal = SIGTERM;
+  ASSERT_GT(questions, 6);
+  for (const int after : {1, questions / 2, questions - 1}) {
+    SCOPED_TRACE(after);
+    job.plat.interrupt_after = after;
+    job.plat.interrupt_questions = 0;
+    job.plat.out.clear();
+    job.plat.err.clear();
+    EXPECT_EQ(merge(job), 143);
+    EXPECT_EQ(job.plat.interrupt_questions, after);
+    EXPECT_EQ(job.plat.out.substr(job.plat.out.find(" Nothing")), " Nothing was merged\n");
+    EXPECT_NE(job.plat.err.find(" Interrupted\n"), std::string::npos) << job.plat.err;
+    EXPECT_FALSE(job.exists(".merging.Runs.csv"));
+  }
+  EXPECT_EQ(job_files(job), earlier);
 }
 
 // A part's directory that leads to the job's directory, to parts/ or to

@@ -12,6 +12,7 @@
 #include "control/joblock.h"
 #include "control/jobstart.h"
 #include "control/parts.h"
+#include "control/resume.h"
 #include "control/version.h"
 #include "study/csv.h"
 #include "study/csvread.h"
@@ -31,6 +32,17 @@ std::string part_words(int k, int n) { return "part " + std::to_string(k) + " of
 std::string remake_line(int k, int n, const std::string& why) {
   return FreeLine().a("Part " + std::to_string(k) + " of " + std::to_string(n) + " " + why +
                       ": make it again with quintrel --part " + std::to_string(k) + "/" + std::to_string(n));
+}
+
+// An incomplete part whose journal is there (an interrupt or a kill ended
+// it) keeps its finished runs: " Part 3 of 4 was interrupted: go on with it
+// with quintrel --resume --part 3/4".
+bool resumable(Io& io, int k, int n) { return io.plat.exists(part_dir(k, n) + kJournalFile); }
+
+std::string resume_line(int k, int n) {
+  const std::string kn = std::to_string(k) + "/" + std::to_string(n);
+  return FreeLine().a("Part " + std::to_string(k) + " of " + std::to_string(n) +
+                      " was interrupted: go on with it with quintrel --resume --part " + kn);
 }
 
 // --- what the manifests say -------------------------------------------------
@@ -105,7 +117,16 @@ struct Pass {
   const ProgramBlock& pb;
   const Manifest& m;
   Study* study;
+  MergeState& ms;
 };
+
+// An interrupt ends the merge as it reads: nothing is merged.
+void heed_interrupt(Pass& p) {
+  const int sig = p.io.plat.interrupted();
+  if (sig == 0) return;
+  p.ms.signal = sig;
+  stop({&p.io.u0}, {FreeLine().a("Interrupted")});
+}
 
 // "a Runs.csv", "an ARfit.out".
 std::string a_file(const std::string& name) { return (name[0] == 'A' ? "an " : "a ") + name; }
@@ -141,6 +162,7 @@ std::string pass_copy(Pass& p, const std::string& name, Unit& out) {
   FileSum sum;
   std::string piece;
   while (src->read(piece, kPiece)) {
+    heed_interrupt(p);
     sum.add(piece);
     if (write) out.put(piece);
     piece.clear();
@@ -205,6 +227,7 @@ std::string pass_records(Pass& p) {
   RunRecord cur, last;  // cur: the run being read, with its methods
   long long run = p.m.first - 1;
   while (runs.next(line)) {
+    heed_interrupt(p);
     RunRecord r;
     const long long before = run;
     if (!next_row(p, line, cur, run, r)) return wrong_runs;
@@ -286,7 +309,7 @@ std::string check_part(Io& io, Survey& s, MergeState& ms, int k, int n, Manifest
   auto lock = io.plat.lock(part_dir(k, n) + kLockFile, status);
   if (!lock) return status == kLockedByOtherJob ? "is being made by another job" : unreadable(io, kLockFile, status);
   ms.locks.push_back(std::move(lock));
-  Pass verify{io, s.pb, m, nullptr};
+  Pass verify{io, s.pb, m, nullptr, ms};
   return pass_part(verify);
 }
 
@@ -306,7 +329,8 @@ std::vector<Manifest> usable_parts(Io& io, const ProgramBlock& pb, MergeState& m
     Manifest m;
     const std::string bad = check_part(io, s, ms, k, n, m);
     s.after = bad.empty() ? m.last : -1;
-    if (!bad.empty()) problems.push_back(remake_line(k, n, bad));
+    if (!bad.empty()) problems.push_back(bad == "is incomplete" && resumable(io, k, n) ? resume_line(k, n)
+                                                                                      : remake_line(k, n, bad));
     if (!bad.empty()) continue;
     parts.push_back(m);
     if (m.stopped != 0) break;
@@ -321,7 +345,7 @@ std::vector<Manifest> usable_parts(Io& io, const ProgramBlock& pb, MergeState& m
 // One part's files appended to the job's; a part that stopped ends the job
 // there, with the stop's message where the unsplit job showed it.
 void merge_part(Io& io, const ProgramBlock& pb, Study& study, MergeState& ms, const Manifest& m) {
-  Pass write{io, pb, m, &study};
+  Pass write{io, pb, m, &study, ms};
   const std::string bad = pass_part(write);
   // A part changed since it was verified (made again meanwhile).
   if (!bad.empty()) stop({&io.u6}, {remake_line(m.k, m.n, bad)});
@@ -377,5 +401,5 @@ void merge_end(Io& io, const MergeState& ms, bool closed, int& status) {
   }
   for (const std::string& name : staged(io)) io.plat.remove(prefix + name);
   io.u6.free().a("Nothing was merged");
-  status = 1;
+  status = ms.signal != 0 ? 128 + ms.signal : 1;
 }
