@@ -268,6 +268,8 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
   long long lo = 0, hi = 0;
   part_range(io.plat, opt.part, opt.parts, lo, hi);
   io.outdir = part_dir(opt.part, opt.parts);
+  // A resume of a part never made is refused before a directory is made.
+  if (opt.resume && !io.plat.exists(io.outdir)) resume_job(io, study, pb);
   make_part_directory(io);
   ProgramBlock part = pb;
   part.csv = true;
