@@ -5,8 +5,8 @@
 # and again after one part is lost and submitted anew with --rerun, after a
 # part is cancelled before it starts (the merge names it and the --rerun
 # command, which is run as it stands), after a part is cancelled as it runs
-# (that command resumes it), and when a part that finished is marked
-# TIMEOUT.
+# (that command resumes it), when a part that finished is marked TIMEOUT,
+# and with the README's plain array script.
 #
 #   slurm_check.sh QUINTREL
 #
@@ -304,6 +304,24 @@ same_outputs "$work/long-unsplit" "$work/split" || fail "the merge after a resum
 echo "slurm: a part cancelled after $kept of its runs was resumed by --rerun to the unsplit job's outputs"
 rm -rf "$work/split"
 write_study "$work/split"
+
+# The README's plain array script, as it stands (the tool and the study's
+# directory put in), and the merge it gives after it: the unsplit outputs.
+rm -rf "$work/plain"
+write_study "$work/plain"
+mkdir "$work/plain/logs"
+sed -n '/plain array job/,/^```$/p' "$root/README.md" | sed '1,/^```bash$/d; /^```$/d' |
+  sed "s|/scratch/study|$work/plain|g; s|^quintrel |\"$prog\" |" >"$work/plain.sh"
+grep -q 'SLURM_ARRAY_TASK_ID/8' "$work/plain.sh" || fail "no array script in the README: $(cat "$work/plain.sh")"
+parts_id=$(sbatch --parsable "$work/plain.sh" </dev/null) || fail "the README's array script was not submitted"
+parts_id=${parts_id%%;*}
+merge_id=$(sbatch --parsable --dependency="afterany:$parts_id" --chdir="$work/plain" \
+  --output=logs/merge-%j.out --wrap "$prog --merge $work/plain" </dev/null) || fail "the README's merge was not submitted"
+merge_id=${merge_id%%;*}
+wait_for 90 "" squeue -h -j "$parts_id,$merge_id" -o %i || fail "the README's jobs did not end within 90 s"
+completed "the README's array script"
+same_outputs "$work/unsplit" "$work/plain" || fail "the README's array script and merge differ from the unsplit job's"
+echo "slurm: the README's array script of 8 parts and its merge give the unsplit job's outputs"
 
 # A part that finished its runs but outlived its time limit ends as
 # TIMEOUT: the merge, after any end, finds it complete and merges.
