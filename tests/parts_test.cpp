@@ -343,7 +343,8 @@ const Damage kDamages[] = {
        fs::remove_all(j.dir / "parts/2-of-3");
        fs::rename(j.dir / "parts/1-of-3", j.dir / "parts/2-of-3");
        fs::create_directory_symlink("2-of-3", j.dir / "parts/1-of-3"); },
-     " Part 2 of 3 is the directory of part 1 of 3: make it again with quintrel --part 2/3"},
+     " Part 2 of 3 is the directory of part 1 of 3 (parts/1-of-3 and parts/2-of-3 are one: remove the link): make "
+     "it again with quintrel --part 2/3"},
     {"manifest edited: a finished part said to have stopped", [](Job& j) {
        std::string t = j.file("parts/2-of-3/manifest.txt");
        t.replace(t.find("status finished"), 15, "status stopped in run 8");
@@ -379,7 +380,8 @@ const Damage kDamages[] = {
     {"part 1 a link to the job's directory", [](Job& j) {
        fs::remove_all(j.dir / "parts/1-of-3");
        fs::create_directory_symlink("..", j.dir / "parts/1-of-3"); },
-     " Part 1 of 3 is the job's directory: make it again with quintrel --part 1/3"},
+     " Part 1 of 3 is the job's directory (parts/1-of-3 leads there: remove the link): make it again with quintrel "
+     "--part 1/3"},
     {"manifest without its files", [](Job& j) {
        std::string t = j.file("parts/3-of-3/manifest.txt");
        put(j, "parts/3-of-3/manifest.txt", t.substr(0, t.find("rows "))); },
@@ -526,7 +528,8 @@ TEST(Parts, APartThatIsTheJobsOrAnotherPartsDirectoryIsRefused) {
   const std::map<std::string, std::string> earlier = job_files(job);
   EXPECT_EQ(merge(job), 1);
   EXPECT_EQ(job_files(job), earlier);
-  EXPECT_EQ(job.plat.out, " Part 1 of 1 is the job's directory: make it again with quintrel --part 1/1\n"
+  EXPECT_EQ(job.plat.out, " Part 1 of 1 is the job's directory (parts/1-of-1 leads there: remove the link): make it again "
+                          "with quintrel --part 1/1\n"
                           " Nothing was merged\n");
 }
 

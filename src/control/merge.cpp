@@ -100,9 +100,15 @@ std::string check_directory(Io& io, int k, int n, std::vector<Identity>& seen) {
   int status = io.plat.identity(".", job.first, job.second);
   if (status == 0) status = io.plat.identity(part_dir(k, n), dir.first, dir.second);
   if (status != 0) return "cannot be looked at: " + io.plat.reason(status);
-  if (dir == job) return "is the job's directory";
-  for (size_t j = 0; j < seen.size(); ++j)
-    if (seen[j] == dir) return "is the directory of " + part_words(static_cast<int>(j) + 1, n);
+  // A link leads there: it must go before the part can be made again.
+  const std::string here = part_dir(k, n).substr(0, part_dir(k, n).size() - 1);
+  if (dir == job) return "is the job's directory (" + here + " leads there: remove the link)";
+  for (size_t j = 0; j < seen.size(); ++j) {
+    if (seen[j] != dir) continue;
+    const std::string other = part_dir(static_cast<int>(j) + 1, n);
+    return "is the directory of " + part_words(static_cast<int>(j) + 1, n) + " (" +
+           other.substr(0, other.size() - 1) + " and " + here + " are one: remove the link)";
+  }
   seen.resize(k, Identity{});
   seen[k - 1] = dir;
   return "";
