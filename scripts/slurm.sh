@@ -207,7 +207,7 @@ shift "$w"
 out=$("$tool" --merge "$dir" 2>&1) && status=0 || status=$?
 printf '%s\n' "$out"
 [ "$status" = 0 ] && exit 0
-remake=$(printf '%s\n' "$out" | sed -n 's/^ Part \([0-9]*\) of [0-9]* .*: make it again with quintrel --part .*/\1/p' | paste -sd, -)
+remake=$(printf '%s\n' "$out" | sed -n 's/^ Part \([0-9]*\) of [0-9]* .*: \(make it again\|go on with it\) with quintrel .*--part .*/\1/p' | paste -sd, -)
 if [ -n "$remake" ]; then
   cmd+=(--rerun "$remake" "$dir")
   [ $# = 0 ] || cmd+=(-- "$@")

@@ -5,6 +5,7 @@
 // again and leaves the job's earlier files as they were.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "control/scale.h"
 #include "job.h"
 #include "tests/doc_quotes.h"
+#include "units/line_source.h"
 #include "tests/control_file.h"
 
 namespace {
@@ -48,14 +50,18 @@ std::string drop_line(const std::string& text, int index) {
   return out;
 }
 
-int run_part(Job& job, int k, int n, int jobs = 1) {
+// Part k of n made in a process of its own; what it wrote on standard
+// output in `out` when given.
+int run_part(Job& job, int k, int n, int jobs = 1, std::string* out = nullptr) {
   Options opt;
   opt.mode = Options::Mode::kPart;
   opt.part = k;
   opt.parts = n;
   opt.jobs = jobs;
   TestPlatform plat(job.dir);
-  return scale_out(plat, opt);
+  const int status = scale_out(plat, opt);
+  if (out) *out = plat.out;
+  return status;
 }
 
 int merge(Job& job) {
@@ -215,14 +221,17 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
   Job job;
   job.control(study({"csv summary"}));
   ASSERT_EQ(run_part(job, 1, 4), 0);
-  ASSERT_EQ(run_part(job, 3, 4), 0);
   ASSERT_EQ(run_part(job, 4, 4), 0);
-  // Part 3 killed before it ended: its manifest still says incomplete.
+  // Part 3 interrupted after its first run: its manifest still says
+  // incomplete, its journal is there.
   {
-    const fs::path m = job.dir / "parts/3-of-4/manifest.txt";
-    std::string text = job.file("parts/3-of-4/manifest.txt");
-    text.replace(text.find("status finished"), 15, "status incomplete");
-    std::ofstream(m, std::ios::binary) << text;
+    Options opt;
+    opt.mode = Options::Mode::kPart;
+    opt.part = 3;
+    opt.parts = 4;
+    TestPlatform plat(job.dir);
+    plat.interrupt_signal = SIGTERM;
+    ASSERT_EQ(scale_out(plat, opt), 143);
   }
   // Part 4 from another control file.
   {
@@ -237,7 +246,7 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
   EXPECT_EQ(job.plat.out,
             " Part 1 of 4 lacks its Lags.csv: make it again with quintrel --part 1/4\n"
             " Part 2 of 4 is missing: make it again with quintrel --part 2/4\n"
-            " Part 3 of 4 is incomplete: make it again with quintrel --part 3/4\n"
+            " Part 3 of 4 was interrupted: go on with it with quintrel --resume --part 3/4\n"
             " Part 4 of 4 was made from another control file: make it again with quintrel --part 4/4\n"
             " Nothing was merged\n");
   // The scale-out notes quote these lines.
@@ -252,7 +261,8 @@ TEST(Parts, AMergeWithPartsToRemakeWritesNothing) {
   }
   // The scale-out page quotes three of them.
   for (const char* line : {" Part 2 of 4 is missing: make it again with quintrel --part 2/4",
-                           " Part 3 of 4 is incomplete: make it again with quintrel --part 3/4", " Nothing was merged"}) {
+                           " Part 3 of 4 was interrupted: go on with it with quintrel --resume --part 3/4",
+                           " Nothing was merged"}) {
     EXPECT_NE(job.plat.out.find(std::string(line) + "\n"), std::string::npos) << line;
     EXPECT_TRUE(doc_quotes_line("docs/scale-out.md", line)) << line;
   }
@@ -278,6 +288,29 @@ struct Damage {
 
 void copy_over(const Job& job, const std::string& from, const std::string& to) {
   put(job, to, job.file(from));
+}
+
+// The manifest of part `dir` made to agree with its file `name` again (its
+// bytes and checksum), as a forger would: only the rows tell.
+void resum(const Job& job, const std::string& dir, const std::string& name) {
+  FileSum sum;
+  sum.add(job.file(dir + name));
+  std::vector<std::string> lines = split_lines(job.file(dir + "manifest.txt"));
+  std::string text;
+  for (std::string& l : lines) {
+    if (l.rfind("file " + name + " ", 0) == 0) l = "file " + name + " " + std::to_string(sum.bytes()) + " " + sum.hex();
+    text += l + "\n";
+  }
+  put(job, dir + "manifest.txt", text);
+}
+
+// The text with its line `index` (0-based) replaced.
+std::string set_line(const std::string& text, int index, const std::string& line) {
+  std::vector<std::string> lines = split_lines(text);
+  lines[index] = line;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
 }
 
 const Damage kDamages[] = {
@@ -318,7 +351,8 @@ const Damage kDamages[] = {
        fs::remove_all(j.dir / "parts/2-of-3");
        fs::rename(j.dir / "parts/1-of-3", j.dir / "parts/2-of-3");
        fs::create_directory_symlink("2-of-3", j.dir / "parts/1-of-3"); },
-     " Part 2 of 3 is the directory of part 1 of 3: make it again with quintrel --part 2/3"},
+     " Part 2 of 3 is the directory of part 1 of 3 (parts/1-of-3 and parts/2-of-3 are one: remove the link): make "
+     "it again with quintrel --part 2/3"},
     {"manifest edited: a finished part said to have stopped", [](Job& j) {
        std::string t = j.file("parts/2-of-3/manifest.txt");
        t.replace(t.find("status finished"), 15, "status stopped in run 8");
@@ -329,6 +363,33 @@ const Damage kDamages[] = {
        t.replace(t.find("runs 6 10"), 9, "runs 7 10");
        put(j, "parts/2-of-3/manifest.txt", t); },
      " Part 2 of 3 holds runs 7 to 10, which do not follow run 5 of the part before it: make it again with quintrel --part 2/3"},
+    {"Lags.csv with a row of a run of part 1 in place of one of its own, the manifest's sum made to match", [](Job& j) {
+       const std::string row = split_lines(j.file("parts/1-of-3/Lags.csv"))[1];
+       put(j, "parts/2-of-3/Lags.csv", set_line(j.file("parts/2-of-3/Lags.csv"), 1, row));
+       resum(j, "parts/2-of-3/", "Lags.csv"); },
+     " Part 2 of 3 has a Lags.csv that does not hold exactly the lag rows of its runs: make it again with quintrel --part 2/3"},
+    {"Runs.csv with a row of a run of part 3 in place of its last, the manifest's sum made to match", [](Job& j) {
+       const std::string row = split_lines(j.file("parts/3-of-3/Runs.csv"))[1];
+       put(j, "parts/2-of-3/Runs.csv", set_line(j.file("parts/2-of-3/Runs.csv"), 5, row));
+       resum(j, "parts/2-of-3/", "Runs.csv"); },
+     " Part 2 of 3 has a Runs.csv that does not hold exactly its runs 6 to 10: make it again with quintrel --part 2/3"},
+    {"manifest's checksum of Runs.csv edited", [](Job& j) {
+       std::string t = j.file("parts/1-of-3/manifest.txt");
+       const size_t at = t.find('\n', t.find("file Runs.csv ")) - 1;
+       t[at] = t[at] == '0' ? '1' : '0';
+       put(j, "parts/1-of-3/manifest.txt", t); },
+     " Part 1 of 3 has a Runs.csv whose checksum is not its manifest's: make it again with quintrel --part 1/3"},
+    {"manifest cut inside its last line", [](Job& j) {
+       const std::string t = j.file("parts/2-of-3/manifest.txt");
+       put(j, "parts/2-of-3/manifest.txt", t.substr(0, t.size() - 9)); },
+     " Part 2 of 3 has no readable manifest: make it again with quintrel --part 2/3"},
+    {"manifest cut after its head", [](Job& j) { put(j, "parts/2-of-3/manifest.txt", j.file("parts/2-of-3/manifest.txt").substr(0, 40)); },
+     " Part 2 of 3 has no readable manifest: make it again with quintrel --part 2/3"},
+    {"part 1 a link to the job's directory", [](Job& j) {
+       fs::remove_all(j.dir / "parts/1-of-3");
+       fs::create_directory_symlink("..", j.dir / "parts/1-of-3"); },
+     " Part 1 of 3 is the job's directory (parts/1-of-3 leads there: remove the link): make it again with quintrel "
+     "--part 1/3"},
     {"manifest without its files", [](Job& j) {
        std::string t = j.file("parts/3-of-3/manifest.txt");
        put(j, "parts/3-of-3/manifest.txt", t.substr(0, t.find("rows "))); },
@@ -374,18 +435,109 @@ TEST(Parts, AMergeThatCannotWriteLeavesTheEarlierOutputs) {
   EXPECT_EQ(out[1], " Nothing was merged");
 }
 
-// A part's directory that is a link to the job's: the part wrote its
-// files in the job's directory, which the merge would replace as it reads.
-TEST(Parts, APartThatIsTheJobsDirectoryIsRefused) {
+// A part that an interrupt ended keeps its journal: the merge says to go
+// on with it rather than make it again, and the part resumed merges.
+TEST(Parts, AnInterruptedPartIsToBeResumed) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  Options opt;
+  opt.mode = Options::Mode::kPart;
+  opt.part = 2;
+  opt.parts = 3;
+  {
+    TestPlatform plat(job.dir);
+    plat.interrupt_signal = SIGTERM;
+    plat.interrupt_after = 2;
+    ASSERT_EQ(scale_out(plat, opt), 143);
+  }
+  EXPECT_EQ(merge(job), 1);
+  EXPECT_EQ(job.plat.out, " Part 2 of 3 was interrupted: go on with it with quintrel --resume --part 2/3\n"
+                          " Nothing was merged\n");
+  opt.mode = Options::Mode::kResume;
+  opt.resume = true;
+  {
+    TestPlatform plat(job.dir);
+    ASSERT_EQ(scale_out(plat, opt), 0) << plat.out;
+  }
+  job.plat.out.clear();
+  EXPECT_EQ(merge(job), 0) << job.plat.out;
+  Job whole;
+  whole.control(study({"csv summary"}));
+  ASSERT_EQ(whole.run(), 0);
+  EXPECT_EQ(job.file("Runs.csv"), whole.file("Runs.csv"));
+  EXPECT_EQ(job.file("Summary.out"), whole.file("Summary.out"));
+}
+
+// An interrupt (SIGINT, SIGTERM) while the merge reads the parts, as it
+// verifies them or as it copies them: the merge ends at once with 128 + the
+// signal, and the earlier outputs stay as they were.
+TEST(Parts, AnInterruptedMergeLeavesTheEarlierOutputs) {
+  Job job;
+  job.control(study({"csv summary"}));
+  for (int k : {1, 2, 3}) ASSERT_EQ(run_part(job, k, 3), 0);
+  job.plat.interrupt_questions = 0;
+  ASSERT_EQ(merge(job), 0);
+  const int questions = job.plat.interrupt_questions;  // those a whole merge asks
+  const std::map<std::string, std::string> earlier = job_files(job);
+  job.plat.interrupt_signal = SIGTERM;
+  ASSERT_GT(questions, 6);
+  for (const int after : {1, questions / 2, questions - 1}) {
+    SCOPED_TRACE(after);
+    job.plat.interrupt_after = after;
+    job.plat.interrupt_questions = 0;
+    job.plat.out.clear();
+    job.plat.err.clear();
+    EXPECT_EQ(merge(job), 143);
+    EXPECT_EQ(job.plat.interrupt_questions, after);
+    EXPECT_EQ(job.plat.out.substr(job.plat.out.find(" Nothing")), " Nothing was merged\n");
+    EXPECT_NE(job.plat.err.find(" Interrupted\n"), std::string::npos) << job.plat.err;
+    EXPECT_FALSE(job.exists(".merging.Runs.csv"));
+  }
+  EXPECT_EQ(job_files(job), earlier);
+}
+
+// A part's directory that leads to the job's directory, to parts/ or to
+// another part's: the part would write its files over the job's outputs
+// (which the merge would then replace as it reads them) or over the other
+// part's. The part refuses before it writes anything, and the merge
+// refuses such a part, also one made before the refusal existed.
+TEST(Parts, APartThatIsTheJobsOrAnotherPartsDirectoryIsRefused) {
+  struct Case {
+    const char* link;    // parts/2-of-3 leads there
+    const char* is;      // what the part says its directory is
+  };
+  const Case cases[] = {{"..", "the job's directory"}, {".", "parts/ itself"}, {"1-of-3", "parts/1-of-3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Job job;
+    job.control(study({"csv summary"}));
+    ASSERT_EQ(job.run(), 0);
+    ASSERT_EQ(run_part(job, 1, 3), 0);
+    fs::create_directory_symlink(c.link, job.dir / "parts/2-of-3");
+    const std::map<std::string, std::string> earlier = job_files(job);
+    const std::string part1 = job.file("parts/1-of-3/Runs.csv");
+    std::string out;
+    EXPECT_EQ(run_part(job, 2, 3, 1, &out), 1);
+    EXPECT_EQ(job_files(job), earlier);
+    EXPECT_EQ(job.file("parts/1-of-3/Runs.csv"), part1);
+    EXPECT_FALSE(fs::exists(job.dir / "parts/manifest.txt"));
+    EXPECT_EQ(out, std::string(" **** The part's directory parts/2-of-3 is ") + c.is +
+                                " (a link leads there): remove the link, then make the part again\n");
+  }
+  // A link to the job's directory, which holds a manifest (as after a part
+  // made through the link by an earlier version): the merge names the
+  // directory, not the manifest.
   Job job;
   job.control(study({"csv summary"}));
   fs::create_directory(job.dir / "parts");
   fs::create_directory_symlink("..", job.dir / "parts/1-of-1");
-  ASSERT_EQ(run_part(job, 1, 1), 0);
+  fs::copy_file(job.dir / "quintrel.cnl", job.dir / "manifest.txt");
   const std::map<std::string, std::string> earlier = job_files(job);
   EXPECT_EQ(merge(job), 1);
   EXPECT_EQ(job_files(job), earlier);
-  EXPECT_EQ(job.plat.out, " Part 1 of 1 is the job's directory: make it again with quintrel --part 1/1\n"
+  EXPECT_EQ(job.plat.out, " Part 1 of 1 is the job's directory (parts/1-of-1 leads there: remove the link): make it again "
+                          "with quintrel --part 1/1\n"
                           " Nothing was merged\n");
 }
 

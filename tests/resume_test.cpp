@@ -220,6 +220,13 @@ TEST(Resume, AFinishedPartIsLeftAsItIs) {
   EXPECT_EQ(scale_out(job.plat, opt), 1);
   EXPECT_EQ(job.plat.out, " Random seed = 42\n Nothing to resume here: no job was interrupted in this directory\n");
   EXPECT_EQ(job.file("parts/1-of-2/manifest.txt"), manifest);
+  // A part never made: refused without making its directory, so that the
+  // merge still finds it missing.
+  opt.part = 2;
+  job.plat.out.clear();
+  EXPECT_EQ(scale_out(job.plat, opt), 1);
+  EXPECT_EQ(job.plat.out, " Nothing to resume here: no job was interrupted in this directory\n");
+  EXPECT_FALSE(job.exists("parts/2-of-2"));
 }
 
 }  // namespace

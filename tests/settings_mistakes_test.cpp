@@ -53,6 +53,9 @@ TEST(ListMistakes, AValueHalfReadAsAListIsRefusedWithTheListForm) {
       {"two fit values", {{"fit", "fit=AR(4),AR(8)"}},
        " The value fit=AR(4),AR(8) in the run block of run 1 goes on after its closing parenthesis: write the lags "
        "as fit=AR(4,8)\n"},
+      {"a blank before the comma of two fit values", {{"fit", "fit=AR(4) ,AR(8)"}},
+       " The value fit=AR(4) ,AR(8) in the run block of run 1 goes on after a blank: write a list without blanks, "
+       "as fit=AR(4,8)\n"},
       {"text after the parenthesis", {{"fit", "fit=AR(4)x"}},
        " The value fit=AR(4)x in the run block of run 1 goes on after its closing parenthesis: write the lags as "
        "fit=AR(4)\n"},

@@ -61,6 +61,8 @@ void journal_flush(Io& io, Journal& j) {
 
 void journal_end(Io& io, Journal& j, bool keep) {
   if (!j.sink) return;
+  // The runs not written yet are complete: the outputs are closed.
+  if (keep) journal_flush(io, j);
   j.sink->close();
   j.sink.reset();
   if (!keep) io.plat.remove(io.outdir + kJournalFile);

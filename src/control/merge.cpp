@@ -12,6 +12,7 @@
 #include "control/joblock.h"
 #include "control/jobstart.h"
 #include "control/parts.h"
+#include "control/resume.h"
 #include "control/version.h"
 #include "study/csv.h"
 #include "study/csvread.h"
@@ -31,6 +32,17 @@ std::string part_words(int k, int n) { return "part " + std::to_string(k) + " of
 std::string remake_line(int k, int n, const std::string& why) {
   return FreeLine().a("Part " + std::to_string(k) + " of " + std::to_string(n) + " " + why +
                       ": make it again with quintrel --part " + std::to_string(k) + "/" + std::to_string(n));
+}
+
+// An incomplete part whose journal is there (an interrupt or a kill ended
+// it) keeps its finished runs: " Part 3 of 4 was interrupted: go on with it
+// with quintrel --resume --part 3/4".
+bool resumable(Io& io, int k, int n) { return io.plat.exists(part_dir(k, n) + kJournalFile); }
+
+std::string resume_line(int k, int n) {
+  const std::string kn = std::to_string(k) + "/" + std::to_string(n);
+  return FreeLine().a("Part " + std::to_string(k) + " of " + std::to_string(n) +
+                      " was interrupted: go on with it with quintrel --resume --part " + kn);
 }
 
 // --- what the manifests say -------------------------------------------------
@@ -88,9 +100,15 @@ std::string check_directory(Io& io, int k, int n, std::vector<Identity>& seen) {
   int status = io.plat.identity(".", job.first, job.second);
   if (status == 0) status = io.plat.identity(part_dir(k, n), dir.first, dir.second);
   if (status != 0) return "cannot be looked at: " + io.plat.reason(status);
-  if (dir == job) return "is the job's directory";
-  for (size_t j = 0; j < seen.size(); ++j)
-    if (seen[j] == dir) return "is the directory of " + part_words(static_cast<int>(j) + 1, n);
+  // A link leads there: it must go before the part can be made again.
+  const std::string here = part_dir(k, n).substr(0, part_dir(k, n).size() - 1);
+  if (dir == job) return "is the job's directory (" + here + " leads there: remove the link)";
+  for (size_t j = 0; j < seen.size(); ++j) {
+    if (seen[j] != dir) continue;
+    const std::string other = part_dir(static_cast<int>(j) + 1, n);
+    return "is the directory of " + part_words(static_cast<int>(j) + 1, n) + " (" +
+           other.substr(0, other.size() - 1) + " and " + here + " are one: remove the link)";
+  }
   seen.resize(k, Identity{});
   seen[k - 1] = dir;
   return "";
@@ -105,7 +123,16 @@ struct Pass {
   const ProgramBlock& pb;
   const Manifest& m;
   Study* study;
+  MergeState& ms;
 };
+
+// An interrupt ends the merge as it reads: nothing is merged.
+void heed_interrupt(Pass& p) {
+  const int sig = p.io.plat.interrupted();
+  if (sig == 0) return;
+  p.ms.signal = sig;
+  stop({&p.io.u0}, {FreeLine().a("Interrupted")});
+}
 
 // "a Runs.csv", "an ARfit.out".
 std::string a_file(const std::string& name) { return (name[0] == 'A' ? "an " : "a ") + name; }
@@ -141,6 +168,7 @@ std::string pass_copy(Pass& p, const std::string& name, Unit& out) {
   FileSum sum;
   std::string piece;
   while (src->read(piece, kPiece)) {
+    heed_interrupt(p);
     sum.add(piece);
     if (write) out.put(piece);
     piece.clear();
@@ -205,6 +233,7 @@ std::string pass_records(Pass& p) {
   RunRecord cur, last;  // cur: the run being read, with its methods
   long long run = p.m.first - 1;
   while (runs.next(line)) {
+    heed_interrupt(p);
     RunRecord r;
     const long long before = run;
     if (!next_row(p, line, cur, run, r)) return wrong_runs;
@@ -275,8 +304,10 @@ struct Survey {
 
 std::string check_part(Io& io, Survey& s, MergeState& ms, int k, int n, Manifest& m) {
   std::string text;
-  std::string bad = manifest_of(io, k, n, text);
-  if (bad.empty()) bad = check_directory(io, k, n, s.dirs);
+  // The directory first: a part that is the job's directory has none of
+  // its own to make again.
+  std::string bad = io.plat.exists(part_dir(k, n)) ? check_directory(io, k, n, s.dirs) : "is missing";
+  if (bad.empty()) bad = manifest_of(io, k, n, text);
   if (bad.empty()) bad = read_part_manifest(text, k, n, m);
   if (bad.empty()) bad = check_manifest(s.pb, s.digest, m, s.after);
   if (!bad.empty()) return bad;
@@ -284,7 +315,7 @@ std::string check_part(Io& io, Survey& s, MergeState& ms, int k, int n, Manifest
   auto lock = io.plat.lock(part_dir(k, n) + kLockFile, status);
   if (!lock) return status == kLockedByOtherJob ? "is being made by another job" : unreadable(io, kLockFile, status);
   ms.locks.push_back(std::move(lock));
-  Pass verify{io, s.pb, m, nullptr};
+  Pass verify{io, s.pb, m, nullptr, ms};
   return pass_part(verify);
 }
 
@@ -304,7 +335,8 @@ std::vector<Manifest> usable_parts(Io& io, const ProgramBlock& pb, MergeState& m
     Manifest m;
     const std::string bad = check_part(io, s, ms, k, n, m);
     s.after = bad.empty() ? m.last : -1;
-    if (!bad.empty()) problems.push_back(remake_line(k, n, bad));
+    if (!bad.empty()) problems.push_back(bad == "is incomplete" && resumable(io, k, n) ? resume_line(k, n)
+                                                                                      : remake_line(k, n, bad));
     if (!bad.empty()) continue;
     parts.push_back(m);
     if (m.stopped != 0) break;
@@ -319,7 +351,7 @@ std::vector<Manifest> usable_parts(Io& io, const ProgramBlock& pb, MergeState& m
 // One part's files appended to the job's; a part that stopped ends the job
 // there, with the stop's message where the unsplit job showed it.
 void merge_part(Io& io, const ProgramBlock& pb, Study& study, MergeState& ms, const Manifest& m) {
-  Pass write{io, pb, m, &study};
+  Pass write{io, pb, m, &study, ms};
   const std::string bad = pass_part(write);
   // A part changed since it was verified (made again meanwhile).
   if (!bad.empty()) stop({&io.u6}, {remake_line(m.k, m.n, bad)});
@@ -375,5 +407,5 @@ void merge_end(Io& io, const MergeState& ms, bool closed, int& status) {
   }
   for (const std::string& name : staged(io)) io.plat.remove(prefix + name);
   io.u6.free().a("Nothing was merged");
-  status = 1;
+  status = ms.signal != 0 ? 128 + ms.signal : 1;
 }

@@ -30,6 +30,7 @@ struct MergeState {
   bool active = false;                    // parts were found: a failure says " Nothing was merged"
   bool whole = false;                     // every part is merged: the outputs may be renamed into place
   std::vector<std::unique_ptr<Lock>> locks;  // the parts' locks, held to the end
+  int signal = 0;                         // the interrupt that ended the merge
 };
 
 // Merges the parts of the one split that parts/ holds. When a part cannot
@@ -44,5 +45,7 @@ void merge_program(Io& io, Study& study, MergeState& ms);
 // The end of a merge, once every file is closed (`closed`: without a
 // refused write): renames the outputs into place when every part was
 // merged; otherwise removes them, writes " Nothing was merged" to standard
-// output and sets status to 1.
+// output and sets status to 1, or to 128 + the signal after an interrupt
+// (SIGINT, SIGTERM), which the merge heeds as it reads the parts and
+// reports as " Interrupted" on standard error.
 void merge_end(Io& io, const MergeState& ms, bool closed, int& status);

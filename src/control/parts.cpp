@@ -166,7 +166,24 @@ void write_manifest(Io& io, const PartState& ps) {
   if (!ok) stop({&io.u0}, {"Error writing file " + io.outdir + "manifest.txt: " + sink->error()});
 }
 
-// The part's directory made (parts/ first) and locked.
+// What else the part's directory is, whatever links lead there: the job's
+// directory, parts/ itself or another part's (of any split), or "". A part
+// written there would replace the job's outputs or another part's files.
+std::string part_directory_is(Io& io) {
+  using Identity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+  Identity home, other;
+  if (io.plat.identity(io.outdir, home.first, home.second) != 0) return "";  // the lock tells what is wrong
+  const std::string self = io.outdir.substr(6, io.outdir.size() - 7);  // "K-of-N"
+  std::vector<std::pair<std::string, std::string>> others = {{".", "the job's directory"}, {"parts", "parts/ itself"}};
+  for (const std::string& name : io.plat.list_dir("parts"))
+    if (name != self && name.find("-of-") != std::string::npos) others.push_back({"parts/" + name, "parts/" + name});
+  for (const auto& [name, what] : others)
+    if (io.plat.identity(name, other.first, other.second) == 0 && other == home) return what;
+  return "";
+}
+
+// The part's directory made (parts/ first), checked to be its own, and
+// locked.
 void make_part_directory(Io& io) {
   int status = io.plat.make_directory("parts");
   if (status == 0) status = io.plat.make_directory(io.outdir);
@@ -174,6 +191,11 @@ void make_part_directory(Io& io) {
     stop({&io.u6}, {FreeLine().a("**** Error on making the directory of the part ").i(status).a(": " + io.outdir +
                                                                                             ": ").a(
                         io.plat.reason(status))});
+  const std::string dir = io.outdir.substr(0, io.outdir.size() - 1);
+  const std::string is = part_directory_is(io);
+  if (!is.empty())
+    stop({&io.u6}, {FreeLine().a("**** The part's directory " + dir + " is " + is +
+                                 " (a link leads there): remove the link, then make the part again")});
   lock_job_directory(io);
 }
 
@@ -226,6 +248,8 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
   long long lo = 0, hi = 0;
   part_range(io.plat, opt.part, opt.parts, lo, hi);
   io.outdir = part_dir(opt.part, opt.parts);
+  // A resume of a part never made is refused before a directory is made.
+  if (opt.resume && !io.plat.exists(io.outdir)) resume_job(io, study, pb);
   make_part_directory(io);
   ProgramBlock part = pb;
   part.csv = true;

@@ -75,18 +75,23 @@ void blank_list(std::string_view text, std::size_t eq, std::string& written, std
     if (c != ' ') list += c;
 }
 
-// A fit= value that goes on after its closing parenthesis, as written
-// (AR(4),AR(8)), and its lags as one list (AR(4,8)).
-void fit_list(std::string_view text, std::size_t eq, std::string& written, std::string& list) {
-  const std::size_t end = std::min(text.find(' ', eq + 1), text.size());
-  written = std::string(text.substr(eq + 1, end - eq - 1));
+// The lags of fit= values written apart (AR(4),AR(8)) as one list (AR(4,8)).
+std::string fit_lags(const std::string& written) {
   std::string lags;
   for (std::size_t open = written.find('('); open != std::string::npos; open = written.find('(', open + 1)) {
     const std::size_t close = written.find(')', open);
     if (!lags.empty()) lags += ',';
     lags += written.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
   }
-  list = "AR(" + lags + ")";
+  return "AR(" + lags + ")";
+}
+
+// A fit= value that goes on after its closing parenthesis, as written
+// (AR(4),AR(8)), and its lags as one list (AR(4,8)).
+void fit_list(std::string_view text, std::size_t eq, std::string& written, std::string& list) {
+  const std::size_t end = std::min(text.find(' ', eq + 1), text.size());
+  written = std::string(text.substr(eq + 1, end - eq - 1));
+  list = fit_lags(written);
 }
 
 // The messages of a value half read as a list (grid.h).
@@ -94,6 +99,8 @@ void fit_list(std::string_view text, std::size_t eq, std::string& written, std::
   std::string written, list;
   const bool blank = status == kGridBlankInList;
   (blank ? blank_list : fit_list)(block.text, block.grid.fault_at, written, list);
+  // fit= takes its lags as one list: fit=AR(4) ,AR(8) is fit=AR(4,8).
+  if (blank && bad == "fit") list = fit_lags(list);
   stop_both(io, FreeLine().a("The value " + bad + "=" + printable(written) + " in the run block of run").i(run).a(
                     blank ? " goes on after a blank: write a list without blanks, as " + bad + "=" + printable(list)
                           : " goes on after its closing parenthesis: write the lags as " + bad + "=" + printable(list)));

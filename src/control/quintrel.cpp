@@ -172,9 +172,10 @@ int quintrel(Platform& plat, const Options& opt) {
   }
   const bool closed = close_all(io);
   if (!closed) status = 1;
-  // An interrupted job keeps what --resume needs; any other end has no use
-  // for it.
-  journal_end(io, study.journal, study.signal != 0);
+  // An interrupted job keeps what --resume needs (also one interrupted
+  // while gnuplot drew: every run is complete, the resume draws again); any
+  // other end has no use for it.
+  journal_end(io, study.journal, study.signal != 0 || status > 128);
   // A part tells its end last, once its files are whole; a merge puts its
   // outputs in place only then.
   part_end(io, part, status);

@@ -3,8 +3,10 @@
 # project's scripts/slurm.sh (an array job of 5 parts and a merge job after
 # it); the merged outputs must equal those of the same study run unsplit,
 # and again after one part is lost and submitted anew with --rerun, after a
-# part is cancelled (the merge names it and the --rerun command, which is
-# run as it stands), and when a part that finished is marked TIMEOUT.
+# part is cancelled before it starts (the merge names it and the --rerun
+# command, which is run as it stands), after a part is cancelled as it runs
+# (that command resumes it), when a part that finished is marked TIMEOUT,
+# and with the README's plain array script.
 #
 #   slurm_check.sh QUINTREL
 #
@@ -145,13 +147,27 @@ wait_for 30 idle sinfo -h -o %T || { show_logs; fail "the node did not become id
 
 # The tool as the jobs run it, held up where $work/hold says: "before K"
 # keeps part K from starting for 10 minutes (to be cancelled), "after K"
-# keeps it running 10 minutes after it finished (to meet its time limit).
+# keeps it running 10 minutes after it finished (to meet its time limit),
+# "during K" stops part K (SIGSTOP) once its first runs are written and
+# writes their count to $work/stopped (to be cancelled with its runs half
+# made). Each call's arguments are added to $work/calls.
 cat >"$work/held-quintrel" <<EOF
 #!/bin/bash
+echo "\$*" >>"$work/calls"
 hold=\$(cat "$work/hold" 2>/dev/null || true)
-part=""
-for a in "\$@"; do [[ \$a =~ ^[0-9]+/[0-9]+\$ ]] && part=\${a%/*}; done
+part="" of=""
+for a in "\$@"; do [[ \$a =~ ^[0-9]+/[0-9]+\$ ]] && part=\${a%/*} of=\${a#*/}; done
 [ -n "\$part" ] && [ "\$hold" = "before \$part" ] && sleep 600
+if [ -n "\$part" ] && [ "\$hold" = "during \$part" ]; then
+  "$prog" "\$@" &
+  pid=\$!
+  runs="\${@: -1}/parts/\$part-of-\$of/Runs.csv"
+  until [ "\$(wc -l <"\$runs" 2>/dev/null || echo 0)" -ge 2 ]; do sleep 0.01; done
+  kill -STOP "\$pid"
+  wc -l <"\$runs" >"$work/stopped"
+  wait "\$pid"
+  exit
+fi
 "$prog" "\$@"
 status=\$?
 [ -n "\$part" ] && [ "\$hold" = "after \$part" ] && sleep 600
@@ -206,6 +222,10 @@ for k in 1 2 3 4 5; do
   [ -d "$work/split/parts/$k-of-5" ] || fail "no directory parts/$k-of-5"
 done
 [ -s "$work/split/logs/merge-$merge_id.out" ] || fail "no merge log in logs/"
+for k in 1 2 3 4 5; do
+  [ -e "$work/split/logs/part-${parts_id}_$k.out" ] || fail "no log of part $k in logs/"
+done
+[ -z "$(find "$work/split" -maxdepth 1 -name 'slurm-*.out')" ] || fail "Slurm's logs are in the study's directory"
 same_outputs "$work/unsplit" "$work/split" || fail "the merged outputs differ from the unsplit job's"
 
 # A part lost (its node failed, say): --rerun submits it and a new merge.
@@ -239,6 +259,69 @@ merge_id=$(sed -n 's/^merge: job \([0-9]*\) .*/\1/p' "$work/submitted")
 wait_for 90 "" squeue -h -j "$parts_id,$merge_id" -o %i || fail "the resubmitted jobs did not end within 90 s"
 completed "the merge log's --rerun command"
 same_outputs "$work/unsplit" "$work/split" || fail "the merge after a cancelled part differs from the unsplit job's"
+
+# A part cancelled while it runs (Slurm's SIGTERM, as at a time limit):
+# its finished runs are kept; the merge names it, and the --rerun command
+# of its log resumes it (quintrel --resume) to the unsplit job's outputs.
+# The study is long enough that a part is stopped inside its runs.
+long_study() {
+  mkdir -p "$1"
+  printf 'runs=60000 *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n' >"$1/quintrel.cnl"
+  printf 'size=1000 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n' >>"$1/quintrel.cnl"
+  printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=60000 *\n#\n' >>"$1/quintrel.cnl"
+}
+long_study "$work/long-unsplit"
+"$prog" "$work/long-unsplit" </dev/null >/dev/null 2>&1 || fail "the unsplit long study failed"
+rm -rf "$work/split"
+long_study "$work/split"
+echo "during 3" >"$work/hold"
+: >"$work/calls"
+cancel_running() {
+  wait_for 60 yes bash -c "[ -s '$work/stopped' ] && echo yes" || fail "part 3 was not stopped inside its runs"
+  scancel "${parts_id}_3"
+}
+on_submit=cancel_running submit --parts 5 --time 5
+rm "$work/hold"
+[ "$(states "${parts_id}_3")" = JobState=CANCELLED ] || fail "the running part 3 ended as $(states "${parts_id}_3")"
+[ "$(states "$merge_id")" = JobState=FAILED ] || fail "the merge after a part cancelled as it ran ended as $(states "$merge_id")"
+[ -e "$work/split/parts/3-of-5/.quintrel.resume" ] || fail "the cancelled part 3 kept no journal"
+kept=$(($(wc -l <"$work/split/parts/3-of-5/Runs.csv") - 1))
+[ "$kept" -ge 1 ] || fail "the cancelled part 3 kept no run"
+log=$work/split/logs/merge-$merge_id.out
+grep -q "^ Part 3 of 5 was interrupted: go on with it with quintrel --resume --part 3/5$" "$log" ||
+  fail "the merge's log does not say to resume part 3: $(cat "$log")"
+grep -q "^Parts to make again: 3$" "$log" || fail "the merge's log names no part to remake: $(cat "$log")"
+again=$(sed -n 's/^Resubmit them with: //p' "$log")
+eval "again=($again)"
+"${again[@]}" >"$work/submitted" || fail "${again[*]} failed"
+parts_id=$(sed -n 's/^parts: job \([0-9]*\) .*/\1/p' "$work/submitted")
+merge_id=$(sed -n 's/^merge: job \([0-9]*\) .*/\1/p' "$work/submitted")
+wait_for 90 "" squeue -h -j "$parts_id,$merge_id" -o %i || fail "the resubmitted jobs did not end within 90 s"
+completed "the --rerun of a part cancelled as it ran"
+grep -q -- "--resume --part 3/5 " "$work/calls" || fail "the rerun of part 3 did not resume it: $(cat "$work/calls")"
+same_outputs "$work/long-unsplit" "$work/split" || fail "the merge after a resumed part differs from the unsplit job's"
+[ -e "$work/split/logs/part-${parts_id}_3.out" ] || fail "no log of the rerun part in logs/"
+echo "slurm: a part cancelled after $kept of its runs was resumed by --rerun to the unsplit job's outputs"
+rm -rf "$work/split"
+write_study "$work/split"
+
+# The README's plain array script, as it stands (the tool and the study's
+# directory put in), and the merge it gives after it: the unsplit outputs.
+rm -rf "$work/plain"
+write_study "$work/plain"
+mkdir "$work/plain/logs"
+sed -n '/plain array job/,/^```$/p' "$root/README.md" | sed '1,/^```bash$/d; /^```$/d' |
+  sed "s|/scratch/study|$work/plain|g; s|^quintrel |\"$prog\" |" >"$work/plain.sh"
+grep -q 'SLURM_ARRAY_TASK_ID/8' "$work/plain.sh" || fail "no array script in the README: $(cat "$work/plain.sh")"
+parts_id=$(sbatch --parsable "$work/plain.sh" </dev/null) || fail "the README's array script was not submitted"
+parts_id=${parts_id%%;*}
+merge_id=$(sbatch --parsable --dependency="afterany:$parts_id" --chdir="$work/plain" \
+  --output=logs/merge-%j.out --wrap "$prog --merge $work/plain" </dev/null) || fail "the README's merge was not submitted"
+merge_id=${merge_id%%;*}
+wait_for 90 "" squeue -h -j "$parts_id,$merge_id" -o %i || fail "the README's jobs did not end within 90 s"
+completed "the README's array script"
+same_outputs "$work/unsplit" "$work/plain" || fail "the README's array script and merge differ from the unsplit job's"
+echo "slurm: the README's array script of 8 parts and its merge give the unsplit job's outputs"
 
 # A part that finished its runs but outlived its time limit ends as
 # TIMEOUT: the merge, after any end, finds it complete and merges.

@@ -33,7 +33,19 @@ kill -TERM "$pid"; wait "$pid" || true; pid=
 echo "lock: a removed lock file admits no second job"
 
 # 2. An interrupt while gnuplot draws: its process group is killed, no
-# page, " Interrupted", 128 + the signal.
+# page, " Interrupted", 128 + the signal; the job's journal stays, and
+# --resume draws again, ending with the uninterrupted job's outputs.
+# The files of a directory, Plots/ too, but the control file, the lock and
+# what a trial keeps; the closing block's date and elapsed time left out.
+digest() {
+  (cd "$1" && find . -type f ! -name quintrel.cnl ! -name .quintrel.lock ! -name out ! -name err ! -name gnuplot.pid ! -path './bin/*' |
+    sort | while read -r f; do
+      echo "== $f"
+      { grep -v -e '^ Date & Time' -e '^ Elapsed time' "$f" || true; } | md5sum
+    done)
+}
+mkdir "$top/whole" && (cd "$top/whole" && study 40 html > quintrel.cnl && "$prog" < /dev/null > /dev/null 2>&1) ||
+  fail "the uninterrupted plotting job failed"
 mkdir -p "$top/plot/bin" && cd "$top/plot"
 # A gnuplot that never ends and has a child; it is its process group's leader.
 printf '#!/bin/sh\necho $$ > "%s/gnuplot.pid"\nsleep 1000 & sleep 1000\n' "$top/plot" > bin/gnuplot
@@ -60,7 +72,12 @@ for signal in INT TERM; do
   [ -z "$(ps -eo pgid=,stat= | awk -v g="$group" '$1 == g && $2 !~ /^Z/')" ] || fail "SIG$signal: gnuplot's processes are left running"
   group=
   [ ! -e Report.html ] || fail "SIG$signal: a page was written"
-  echo "plots: SIG$signal while gnuplot draws ends it, status $status"
+  [ -e .quintrel.resume ] || fail "SIG$signal while plotting: the journal is gone, the job cannot be resumed"
+  "$prog" --resume < /dev/null > out 2> err || fail "SIG$signal while plotting: the resume failed: $(cat out err)"
+  diff <(digest "$top/whole") <(digest .) > /dev/null || fail "SIG$signal while plotting: the resumed outputs differ: $(diff <(digest "$top/whole") <(digest .) | head -5)"
+  rm -rf -- * .quintrel.resume && mkdir bin && printf '#!/bin/sh\necho $$ > "%s/gnuplot.pid"\nsleep 1000 & sleep 1000\n' "$top/plot" > bin/gnuplot
+  chmod +x bin/gnuplot && study 40 html > quintrel.cnl
+  echo "plots: SIG$signal while gnuplot draws ends it, status $status; --resume draws again"
 done
 
 # 3. A directory that cannot be entered: the system's reason and its name.

@@ -3,8 +3,9 @@
 # process, killed (SIGKILL, SIGTERM or SIGINT) after a random number of
 # finished runs and a random delay, and `quintrel --resume` then finishes
 # the job. Every file must be the uninterrupted job's, byte for byte, but
-# the closing block's date and elapsed time. Serial jobs, --jobs 2 and a
-# part of a split job; several trials of each.
+# the closing block's date and elapsed time. Serial jobs, --jobs 2, a job
+# with method= and a brief summary, and a part of a split job; several
+# trials of each.
 #   resume_check.sh QUINTREL [TRIALS [RUNS]]
 # TRIALS per signal and kind (default 2); RUNS of the study (default 30000,
 # fewer for a slow build).
@@ -20,10 +21,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 set -m
 
 # A study of 3 conditions, runs of 1000 or 1200 values: a few seconds,
-# long enough to be killed anywhere in it.
+# long enough to be killed anywhere in it. The kind `methods` fits two
+# methods on the first block's series and writes a brief summary without
+# CSV files (the journal keeps the runs' rows).
 control() {
-  printf 'runs=%d *\nthreshold=0.05 *\nseed=42 csv summary *\n#\n' "$runs"
-  printf 'size=1000,1200 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n'
+  local words="csv summary" method=""
+  [ "${1:-}" = methods ] && words="brief summary" method="method=yw-t,ols-bic *\n"
+  printf 'runs=%d *\nthreshold=0.05 *\nseed=42 %s *\n#\n' "$runs" "$words"
+  printf "size=1000,1200 *\nmodel=gaussian *\nAR lag=2 *\ntype=none *\nfit=AR(12) *\n$method"
   printf 'magnitude=0.9 *\nfrequency=0.1 *\nstd dev=1.0 repeat=%d *\n#\n' $((runs / 3))
   printf 'size=1000 *\nmodel=uniform *\nAR lag=1 *\ntype=none *\nfit=AR(8) *\n'
   printf 'magnitude=0.7 *\nfrequency=0.2 *\nstd dev=2.0 repeat=%d *\n#\n' $((runs - 2 * (runs / 3)))
@@ -39,11 +44,12 @@ digest() {
     done)
 }
 
-# The command of a kind of job: serial, jobs2 or part (part 2 of 3).
+# The command of a kind of job: serial, jobs2, methods (with --jobs 2) or
+# part (part 2 of 3).
 args_of() {
   case $1 in
     serial) echo "" ;;
-    jobs2) echo "--jobs 2" ;;
+    jobs2 | methods) echo "--jobs 2" ;;
     part) echo "--part 2/3" ;;
   esac
 }
@@ -56,26 +62,29 @@ reference() {
   mkdir "$top/ref-$1"
   local t0
   t0=$(date +%s%N)
-  (cd "$top/ref-$1" && control > quintrel.cnl && "$prog" $(args_of "$1") < /dev/null > out 2> err) ||
+  (cd "$top/ref-$1" && control "$1" > quintrel.cnl && "$prog" $(args_of "$1") < /dev/null > out 2> err) ||
     fail "the uninterrupted $1 job failed"
   ref_ms=$((($(date +%s%N) - t0) / 1000000))
   rm "$top/ref-$1/out" "$top/ref-$1/err"
   digest "$top/ref-$1" > "$top/ref-$1.digest"
 }
 
-# Starts the job of a kind in the working directory and sleeps `delay`
-# ms; false when the job has ended by then (the machine ran it faster than
-# the reference).
-start_and_wait() {
+# Starts the job of a kind in the working directory, sleeps `delay` ms
+# and sends `signal`; false when the job had ended by then or ended
+# before the signal could act (its last runs were written, it was closing:
+# the machine ran it faster than the reference), true with the status in
+# `status` when the signal ended it.
+kill_after_delay() {
   rm -f -- * .quintrel.*
-  control > quintrel.cnl
+  control "$1" > quintrel.cnl
   "$prog" $(args_of "$1") < /dev/null > out 2> err &
   pid=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -0 "$pid" 2>/dev/null && return 0
-  wait "$pid" || true
+  rows=$({ wc -l < "$(runs_of "$1")"; } 2>/dev/null || echo 0)
+  kill -"$2" "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null && status=0 || status=$?
   pid=
-  return 1
+  [ "$status" != 0 ]
 }
 
 # One trial: start, wait a random time within the first four fifths of
@@ -86,15 +95,10 @@ trial() {
   mkdir "$dir"
   cd "$dir"
   delay=$((RANDOM * ref_ms * 4 / 5 / 32768 + 20))
-  until start_and_wait "$kind"; do
+  until kill_after_delay "$kind" "$signal"; do
     [ "$delay" -gt 20 ] || fail "$kind $signal: the job ends before it can be killed"
     delay=$((delay / 3))
   done
-  local rows
-  rows=$(wc -l < "$(runs_of "$kind")" 2>/dev/null || echo 0)
-  kill -"$signal" "$pid"
-  wait "$pid" 2>/dev/null && status=0 || status=$?
-  pid=
   case $signal in
     INT) [ "$status" = 130 ] || fail "$kind SIGINT: status $status" ;;
     TERM) [ "$status" = 143 ] || fail "$kind SIGTERM: status $status" ;;
@@ -110,10 +114,11 @@ trial() {
   echo "$kind SIG$signal after $delay ms ($rows rows of Runs.csv): resumed to the uninterrupted outputs"
 }
 
-for kind in ${KINDS:-serial jobs2 part}; do
+kinds=(${KINDS:-serial jobs2 methods part})
+for kind in "${kinds[@]}"; do
   reference "$kind"
   for signal in KILL TERM INT; do
     for n in $(seq "$trials"); do trial "$kind" "$signal" "$n"; done
   done
 done
-echo "resume: $((3 * 3 * trials)) kills resumed to the uninterrupted outputs"
+echo "resume: $((${#kinds[@]} * 3 * trials)) kills resumed to the uninterrupted outputs"
