@@ -100,7 +100,8 @@ sblock() {
 }
 # Every core: jobs M and S in one process, with --jobs 2 and as two
 # independent one-process jobs at once, on every core and under taskset on
-# cores 0 and 1, and the ratios of the goal (see pair_table).
+# two cores ($PAIR_CORES, 0,1 by default), and the ratios of the goal (see
+# pair_table).
 # at_once OUT COMMAND... -- DIR...: the command, one copy per
 # job directory given as its last argument, all started at once; one line
 # of "wall user sys peakKB" for them together appended to OUT, to the
@@ -216,7 +217,9 @@ scale_out() {
   echo "(load average before: $(cut -d' ' -f1-3 /proc/loadavg))"
   printf '%-34s %10s %10s %10s %10s %9s\n' "" "wall best" "wall med" "CPU med" "peak MiB" "speed-up"
   local pins=("") label
-  if command -v taskset >/dev/null && [ "$jobs" -gt 2 ]; then pins+=("taskset -c 0,1"); fi
+  # PAIR_CORES: the two cores of the second measurement (default 0,1),
+  # for a machine whose first cores are busy with other work.
+  if command -v taskset >/dev/null && [ "$jobs" -gt 2 ]; then pins+=("taskset -c ${PAIR_CORES:-0,1}"); fi
   for pin in "${pins[@]}"; do
     label="every core ($jobs)"
     [ -z "$pin" ] || label="two cores ($pin)"
