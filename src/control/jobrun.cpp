@@ -99,9 +99,13 @@ void hand_over(MemorySink& sink, std::string& to) {
   sink.text.clear();
 }
 
+// Makes the run of a slot. Its record starts empty, as the serial loop's
+// does; it is emptied here rather than on the driver, which has the plan
+// and the writes to do.
 void make_run(Maker& mk, Slot& s) {
   Io& io = mk.io;
   io.u3.mute(mk.brief);
+  s.rec = RunRecord();
   try {
     loop(io, mk.job, s.run, s.condition, *s.text, mk.work, s.rec);
   } catch (const Stop& st) {
