@@ -108,6 +108,75 @@ sblock() {
   lines "size=$1" "model=gaussian" "AR lag=2" "type=none" "fit=AR(10)" "magnitude=0.9" \
     "frequency=0.1" "std dev=1.0" "repeat=2500"
 }
+# Every core: jobs M and S in one process, with --jobs 2 and as two
+# independent one-process jobs at once, on every core and under taskset on
+# two cores ($PAIR_CORES, 0,1 by default), and the ratios of the goal (see
+# pair_table).
+# at_once OUT COMMAND... -- DIR...: the command, one copy per
+# job directory given as its last argument, all started at once; one line
+# of "wall user sys peakKB" for them together appended to OUT, to the
+# microsecond (/usr/bin/time gives hundredths, coarse against job M).
+at_once() {
+  python3 - "$@" <<'PY'
+import os, subprocess, sys, time
+out, args = sys.argv[1], sys.argv[2:]
+cut = args.index("--")
+t0 = time.perf_counter()
+kids = [subprocess.Popen(args[:cut] + [d], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL) for d in args[cut + 1:]]
+user = sys_ = peak = 0
+for k in kids:
+    ru = os.wait4(k.pid, 0)[2]
+    user, sys_, peak = user + ru.ru_utime, sys_ + ru.ru_stime, max(peak, ru.ru_maxrss)
+with open(out, "a") as f:
+    f.write(f"{time.perf_counter() - t0:.6f} {user:.6f} {sys_:.6f} {peak}\n")
+PY
+}
+# pair_runs JOB CONTROL PIN...: the job made in one process, with --jobs 2
+# and as two independent one-process jobs at once, in turn, one warm-up and
+# $runs timed runs each, every command under PIN (nothing, or taskset and
+# its cores); the timings go to $work/pair.JOB.{one,jobs2,two}.t, the last
+# outputs stay in $work/pair.JOB.{one,jobs2}.
+pair_runs() {
+  local f=$work/pair.$1 cnl=$2 r way t
+  shift 2
+  local pin=("$@")
+  for ((r = -1; r < runs; r++)); do
+    for way in one jobs2 two; do
+      t=$f.$way.t
+      ((r >= 0)) || t=$f.warm.t
+      case $way in
+        one) fresh "$f.one" "$cnl" && at_once "$t" "${pin[@]}" "$tool" -- "$f.one" ;;
+        jobs2) fresh "$f.jobs2" "$cnl" && at_once "$t" "${pin[@]}" "$tool" --jobs 2 -- "$f.jobs2" ;;
+        two) fresh "$f.two1" "$cnl" && fresh "$f.two2" "$cnl" && at_once "$t" "${pin[@]}" "$tool" -- "$f.two1" "$f.two2" ;;
+      esac
+    done
+  done
+}
+# pair_table JOB LABEL: the rows of pair_runs and the two ratios the goal
+# is stated in: the speed-up of --jobs 2 over that of two independent
+# processes (the machine's own limit, measured in the same sitting), and
+# the processor time of --jobs 2 over one process's.
+pair_table() {
+  local f=$work/pair.$1 one two jobs2 c1 c2 same=yes
+  read -r _ one < <(awk '{print $1}' "$f.one.t" | stats)
+  read -r _ jobs2 < <(awk '{print $1}' "$f.jobs2.t" | stats)
+  read -r _ two < <(awk '{print $1}' "$f.two.t" | stats)
+  read -r _ c1 < <(awk '{print $2 + $3}' "$f.one.t" | stats)
+  read -r _ c2 < <(awk '{print $2 + $3}' "$f.jobs2.t" | stats)
+  same_outputs "$f.one" "$f.jobs2" 2>/dev/null || same=NO
+  echo "$2"
+  row "  one process" "$f.one.t" "$one"
+  row "  --jobs 2" "$f.jobs2.t" "$one"
+  row "  two independent processes at once" "$f.two.t"
+  awk -v o="$one" -v j="$jobs2" -v t="$two" -v c1="$c1" -v c2="$c2" -v s="$same" 'BEGIN {
+    printf "  two processes: speed-up %.2f (each in %.3f s against %.3f s alone)\n", 2 * o / t, t, o
+    printf "  --jobs 2 speed-up / two-process speed-up: %.3f (goal: at least 0.95)\n", (o / j) / (2 * o / t)
+    printf "  --jobs 2 processor time / one process: %.3f (goal: at most 1.10)\n", c2 / c1
+    printf "  outputs of --jobs 2 equal the one-process job'"'"'s: %s\n", s
+  }'
+  rm -rf "$f".*
+}
 scale_out() {
   source "$root/tests/cluster/split_job.sh" # same_outputs
   local cnl=$work/S.cnl r k
@@ -152,6 +221,24 @@ scale_out() {
   row "merge of the 4 parts" "$work/S.merge.tt"
   row "4 parts and the merge" "$work/S.split.t" "$ref"
   echo "Outputs of --jobs 1, --jobs 2 and the merge equal the one-process job's (closing block aside): $same"
+
+  echo
+  echo "--jobs 2 against two independent one-process jobs at once, job M and job S; $runs timed runs each"
+  echo "(load average before: $(cut -d' ' -f1-3 /proc/loadavg))"
+  printf '%-34s %10s %10s %10s %10s %9s\n' "" "wall best" "wall med" "CPU med" "peak MiB" "speed-up"
+  local pins=("") label
+  # PAIR_CORES: the two cores of the second measurement (default 0,1),
+  # for a machine whose first cores are busy with other work.
+  if command -v taskset >/dev/null && [ "$jobs" -gt 2 ]; then pins+=("taskset -c ${PAIR_CORES:-0,1}"); fi
+  for pin in "${pins[@]}"; do
+    label="every core ($jobs)"
+    [ -z "$pin" ] || label="two cores ($pin)"
+    read -r -a p <<<"$pin"
+    pair_runs M "$work/M/quintrel.cnl" "${p[@]}"
+    pair_table M "job M, $label:"
+    pair_runs S "$cnl" "${p[@]}"
+    pair_table S "job S, $label:"
+  done
 
   echo
   echo "A \`brief csv\` study (n = 50, AR(1), fit AR(2)) in one process, as parts and merged; once each:"

@@ -352,15 +352,31 @@ std::map<std::string, std::string> files_of(const Job& job) {
   return all;
 }
 
+// A run that stops the job (a fit of 6 lags to 10 values) after 150 short
+// runs: enough of them that the threads make runs into chunks used again.
+// `words` go to the program block, `setting` (method=) to the short runs'.
+Lines late_stop(const char* words, const std::string& setting = "") {
+  Settings s = {{"size", "size=30"}, {"repeat", "repeat=150"}};
+  if (!setting.empty()) s.push_back({"method", setting});
+  return join({program(160, {words}), run_block(s), run_block({{"size", "size=10"}, {"fit", "fit=AR(6)"}}),
+               run_block({{"repeat", "repeat=9"}})});
+}
+
 }  // namespace
 
 // Workers give the serial job's outputs byte for byte, also when a run or
-// the control file stops the job part-way.
+// the control file stops the job part-way, with two threads (the driver
+// makes runs too) and with three.
 TEST(Jobs, WorkersWriteWhatOneProcessWrites) {
   struct Case {
     const char* why;
     Lines file;
   } cases[] = {
+      {"a run that stops the job after chunks are used again", late_stop("csv summary")},
+      {"the same in a brief job", late_stop("csv summary brief")},
+      {"the same with method=", late_stop("csv summary", "method=yw-t,burg-bic")},
+      {"a file that ends after chunks are used again",
+       join({program(200, {"csv summary"}), run_block({{"size", "size=30"}, {"repeat", "repeat=170"}})})},
       {"a study of blocks and a grid", study_blocks(kStudyRuns, {"csv summary"})},
       {"a brief study", study_blocks(kStudyRuns, {"csv summary brief"})},
       {"a run that stops the job",
@@ -375,28 +391,32 @@ TEST(Jobs, WorkersWriteWhatOneProcessWrites) {
        join({{"runs=9 *", "threshold=0.05 *", "csv *", "#"}, run_block({{"size", "size=30"}, {"repeat", "repeat=9"}})})},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    Job serial, parallel;
-    serial.control(c.file);
-    parallel.control(c.file);
-    Options opt;
-    opt.jobs = 3;
-    const int want = serial.run();
-    EXPECT_EQ(quintrel(parallel.plat, opt), want);
-    EXPECT_EQ(files_of(parallel), files_of(serial));
-    EXPECT_EQ(parallel.plat.out, serial.plat.out);
-    EXPECT_EQ(parallel.plat.err, serial.plat.err);
+    for (int threads : {2, 3}) {
+      SCOPED_TRACE(std::string(c.why) + ", --jobs " + std::to_string(threads));
+      Job serial, parallel;
+      serial.control(c.file);
+      parallel.control(c.file);
+      Options opt;
+      opt.jobs = threads;
+      const int want = serial.run();
+      EXPECT_EQ(quintrel(parallel.plat, opt), want);
+      EXPECT_EQ(files_of(parallel), files_of(serial));
+      EXPECT_EQ(parallel.plat.out, serial.plat.out);
+      EXPECT_EQ(parallel.plat.err, serial.plat.err);
+    }
   }
 }
 
 // An interrupt with workers leaves what it leaves in one process: the runs
 // up to it, its record and the partial summary.
 TEST(Jobs, AnInterruptLeavesWhatOneProcessLeaves) {
-  for (int after : {1, 5, 9}) {
+  const Lines study = study_blocks(kStudyRuns, {"csv summary"});
+  const Lines longer = join({program(200, {"csv summary"}), run_block({{"size", "size=30"}, {"repeat", "repeat=200"}})});
+  for (auto [file, after] : {std::pair{&study, 1}, {&study, 5}, {&study, 9}, {&longer, 130}}) {
     SCOPED_TRACE("after run " + std::to_string(after));
     Job serial, parallel;
     for (Job* j : {&serial, &parallel}) {
-      j->control(study_blocks(kStudyRuns, {"csv summary"}));
+      j->control(*file);
       j->plat.interrupt_signal = 15;
       j->plat.interrupt_after = after;
     }

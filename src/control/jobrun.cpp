@@ -2,6 +2,8 @@
 #include "control/jobrun.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -22,12 +24,12 @@
 
 namespace {
 
-// Runs handed to a worker at a time: enough to make the hand-over cheap
-// against short runs, few enough that the workers finish together.
+// Runs handed to a thread at a time: enough to make the hand-over cheap
+// against short runs, few enough that the threads finish together.
 constexpr int kChunkRuns = 8;
-// Chunks under way or waiting to be written, per worker: bounds the memory
-// that finished but unwritten runs hold.
-constexpr int kChunksPerWorker = 4;
+// Chunks under way or waiting to be written, per thread that makes runs:
+// bounds the memory that finished but unwritten runs hold.
+constexpr int kChunksPerThread = 4;
 
 bool banners(const ProgramBlock& pb) { return pb.nruns > 1 || pb.first_given; }
 
@@ -43,7 +45,8 @@ bool interrupted(Io& io, Study& study, int run) {
   return true;
 }
 
-// One run of a chunk: its settings, then what it wrote.
+// One run of a chunk: its settings, then what it wrote. Chunks are used
+// again, so that the texts keep their room from run to run.
 struct Slot {
   int run = 0;
   int condition = 0;
@@ -56,37 +59,55 @@ struct Slot {
 };
 
 struct Chunk {
-  std::vector<Slot> slots;
-  bool done = false;
+  std::array<Slot, kChunkRuns> slots;
+  int count = 0;             // slots in use
+  bool done = false;         // under Shared::m
 };
 
 struct Shared {
   std::mutex m;
   std::condition_variable work, finished;
-  std::deque<Chunk*> queue;   // chunks waiting for a worker
-  bool closing = false;       // no more chunks: workers leave when the queue is empty
+  std::deque<Chunk*> queue;  // chunks waiting for a thread
+  // No more runs are started: the workers leave when the queue is empty.
+  // Read between runs without the lock.
+  std::atomic<bool> closing{false};
 };
 
-// A worker's own units: everything a run writes is kept in memory until
-// the driver writes it out in run order.
-struct WorkerIo {
-  explicit WorkerIo(Io& job) : io(job.plat) {
-    io.seed = job.seed;
+// What a thread needs to make runs: its own units, whose records are kept
+// in memory until the driver writes them out in run order, and its own
+// work arrays.
+struct Maker {
+  Maker(Io& job_io, const ProgramBlock& pb, const JobSettings& settings)
+      : io(job_io.plat), brief(pb.brief), job(settings) {
+    io.seed = job_io.seed;
     io.u3.attach(report, "ARfit.out", false);
     io.u7.attach(log, "Sim.log", false);
     io.u6.attach(console, "standard output", true);
     io.u0.attach(errors, "standard error", true);
-    if (!job.u7.is_open()) io.u7.close();
+    if (!job_io.u7.is_open()) io.u7.close();
   }
   Io io;
   MemorySink report, log, console, errors;
+  Work work;
+  bool brief;
+  const JobSettings& job;
 };
 
-void make_run(WorkerIo& w, bool brief, const JobSettings& job, Work& work, Slot& s) {
-  Io& io = w.io;
-  io.u3.mute(brief);
+// Hands the sink's text to the slot and the slot's old room to the sink.
+void hand_over(MemorySink& sink, std::string& to) {
+  std::swap(sink.text, to);
+  sink.text.clear();
+}
+
+// Makes the run of a slot. Its record starts empty, as the serial loop's
+// does; it is emptied here rather than on the driver, which has the plan
+// and the writes to do.
+void make_run(Maker& mk, Slot& s) {
+  Io& io = mk.io;
+  io.u3.mute(mk.brief);
+  s.rec = RunRecord();
   try {
-    loop(io, job, s.run, s.condition, *s.text, work, s.rec);
+    loop(io, mk.job, s.run, s.condition, *s.text, mk.work, s.rec);
   } catch (const Stop& st) {
     s.end = Slot::End::kStop;
     s.on_console = st.on_console;
@@ -97,45 +118,47 @@ void make_run(WorkerIo& w, bool brief, const JobSettings& job, Work& work, Slot&
     s.what = e.what();
   }
   for (Unit* u : {&io.u3, &io.u7, &io.u6, &io.u0}) u->flush();
-  s.report = w.report.take();
-  s.log = w.log.take();
-  s.console = w.console.take();
-  s.errors = w.errors.take();
+  hand_over(mk.report, s.report);
+  hand_over(mk.log, s.log);
+  hand_over(mk.console, s.console);
+  hand_over(mk.errors, s.errors);
+}
+
+// Makes the runs of a chunk, on a worker or on the driver. After a run that
+// stops the job the chunk's later runs are not made, nor any once the
+// driver closes (an interrupt, a stop).
+void make_chunk(Shared& sh, Maker& mk, Chunk& c) {
+  bool stopped = false;
+  for (int k = 0; k < c.count; ++k) {
+    Slot& s = c.slots[k];
+    stopped = stopped || sh.closing.load(std::memory_order_relaxed);
+    if (stopped) {
+      s.end = Slot::End::kFailed;
+      continue;
+    }
+    make_run(mk, s);
+    stopped = s.end != Slot::End::kDone;
+  }
+  {
+    std::lock_guard<std::mutex> lock(sh.m);
+    c.done = true;
+  }
+  sh.finished.notify_one();  // only the driver waits for a chunk
+}
+
+// The next queued chunk, waiting for one; null once the pool closes.
+Chunk* next_chunk(Shared& sh) {
+  std::unique_lock<std::mutex> lock(sh.m);
+  sh.work.wait(lock, [&] { return !sh.queue.empty() || sh.closing; });
+  if (sh.queue.empty()) return nullptr;
+  Chunk* c = sh.queue.front();
+  sh.queue.pop_front();
+  return c;
 }
 
 void worker(Shared& sh, Io& job_io, const ProgramBlock& pb, const JobSettings& job) {
-  WorkerIo w(job_io);
-  Work work;
-  for (;;) {
-    Chunk* c = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(sh.m);
-      sh.work.wait(lock, [&] { return !sh.queue.empty() || sh.closing; });
-      if (sh.queue.empty()) return;
-      c = sh.queue.front();
-      sh.queue.pop_front();
-    }
-    bool stopped = false;
-    for (Slot& s : c->slots) {
-      // After a run that stops the job the chunk's later runs are not made,
-      // nor any once the driver closes (an interrupt, a stop).
-      {
-        std::lock_guard<std::mutex> lock(sh.m);
-        stopped = stopped || sh.closing;
-      }
-      if (stopped) {
-        s.end = Slot::End::kFailed;
-        continue;
-      }
-      make_run(w, pb.brief, job, work, s);
-      stopped = s.end != Slot::End::kDone;
-    }
-    {
-      std::lock_guard<std::mutex> lock(sh.m);
-      c->done = true;
-    }
-    sh.finished.notify_all();
-  }
+  Maker mk(job_io, pb, job);
+  while (Chunk* c = next_chunk(sh)) make_chunk(sh, mk, *c);
 }
 
 // The in-order writer, shared by the serial and the parallel loop: every
@@ -186,7 +209,8 @@ void put_slot(Io& io, Slot& s) {
 // Writes a finished chunk in run order; true when an interrupt ends the
 // job after one of its runs.
 bool write_chunk(InOrder& w, Chunk& c) {
-  for (Slot& s : c.slots) {
+  for (int k = 0; k < c.count; ++k) {
+    Slot& s = c.slots[k];
     w.begin(s.run);
     put_slot(w.io, s);
     if (w.end(s.rec)) return true;
@@ -221,12 +245,23 @@ struct Planner {
   int condition = 0;          // the condition of `text`
 };
 
-// Fills a chunk with the next runs of the plan, up to `last`; false when
-// nothing was added.
+// A slot of a chunk used again, as a new one for run `run`; its texts keep
+// their room.
+void reset(Slot& s, int run) {
+  s.run = run;
+  s.end = Slot::End::kDone;
+  s.on_console = false;
+  for (std::string* t : {&s.report, &s.log, &s.console, &s.errors, &s.what}) t->clear();
+}
+
+// Fills an empty chunk with the next runs of the plan, up to `last`; false
+// when nothing was added.
 bool plan_chunk(Planner& pl, Chunk& c, int& next, int last) {
-  for (; next <= last && pl.failed_at == 0 && static_cast<int>(c.slots.size()) < kChunkRuns; ++next) {
-    Slot s;
-    s.run = next;
+  c.count = 0;
+  c.done = false;
+  for (; next <= last && pl.failed_at == 0 && c.count < kChunkRuns; ++next) {
+    Slot& s = c.slots[c.count];
+    reset(s, next);
     try {
       s.condition = next_run(pl.io, pl.block, next);
     } catch (const Stop& st) {
@@ -239,9 +274,9 @@ bool plan_chunk(Planner& pl, Chunk& c, int& next, int last) {
       pl.text = std::make_shared<const std::string>(pl.block.condition);
     }
     s.text = pl.text;
-    c.slots.push_back(std::move(s));
+    ++c.count;
   }
-  return !c.slots.empty();
+  return c.count > 0;
 }
 
 // The plan's failure, written where the serial job would have met it.
@@ -261,16 +296,27 @@ struct Pool {
   Shared sh;
   std::vector<std::thread> threads;
   std::deque<std::unique_ptr<Chunk>> pending;
+  std::vector<std::unique_ptr<Chunk>> spare;  // written chunks, to be used again
 
   void start(int workers, Io& io, const ProgramBlock& pb, const JobSettings& job) {
     for (int k = 0; k < workers; ++k)
       threads.emplace_back(worker, std::ref(sh), std::ref(io), std::cref(pb), std::cref(job));
   }
+  // A written chunk when there is one, else a new one.
+  std::unique_ptr<Chunk> empty_chunk() {
+    if (spare.empty()) return std::make_unique<Chunk>();
+    std::unique_ptr<Chunk> c = std::move(spare.back());
+    spare.pop_back();
+    return c;
+  }
   // Queues chunks of the plan until `window` are under way.
   void feed(Planner& pl, int& next, int last, std::size_t window) {
     while (pending.size() < window) {
-      auto c = std::make_unique<Chunk>();
-      if (!plan_chunk(pl, *c, next, last)) return;
+      std::unique_ptr<Chunk> c = empty_chunk();
+      if (!plan_chunk(pl, *c, next, last)) {
+        spare.push_back(std::move(c));
+        return;
+      }
       Chunk* raw = c.get();
       pending.push_back(std::move(c));
       {
@@ -280,12 +326,28 @@ struct Pool {
       sh.work.notify_one();
     }
   }
-  // The oldest chunk, once its runs are made.
-  Chunk& head() {
+  // The oldest chunk, once its runs are made: while a worker makes it, this
+  // thread makes the queued chunks itself rather than wait.
+  Chunk& head(Maker& self) {
     Chunk& c = *pending.front();
     std::unique_lock<std::mutex> lock(sh.m);
-    sh.finished.wait(lock, [&] { return c.done; });
+    while (!c.done) {
+      if (sh.queue.empty()) {
+        sh.finished.wait(lock);
+        continue;
+      }
+      Chunk* mine = sh.queue.front();
+      sh.queue.pop_front();
+      lock.unlock();
+      make_chunk(sh, self, *mine);
+      lock.lock();
+    }
     return c;
+  }
+  // The oldest chunk written: kept to be used again.
+  void written() {
+    spare.push_back(std::move(pending.front()));
+    pending.pop_front();
   }
   // Starts no more runs and waits for the workers to leave.
   void join() {
@@ -301,9 +363,10 @@ struct Pool {
   ~Pool() { join(); }
 };
 
-// The parallel loop: this thread reads the plan and writes the results in
-// run order; the workers make the runs.
-void run_parallel(InOrder& w, int last, int workers) {
+// The parallel loop over `threads` threads: this one reads the plan, writes
+// the results in run order and makes runs while it would wait; the workers,
+// one fewer, make runs.
+void run_parallel(InOrder& w, int last, int threads) {
   const JobSettings job = job_settings(w.pb);
   // Passed on the job's units: a passed-over block that cannot be read
   // stops the job before any run, its message where the job's go.
@@ -311,15 +374,16 @@ void run_parallel(InOrder& w, int last, int workers) {
   skip_runs(w.io, passed, job, w.first - 1, 1);
   Planner pl(w.io, w.pb.brief);
   pl.block = std::move(passed);
+  Maker self(w.io, w.pb, job);
   Pool pool;
-  pool.start(workers, w.io, w.pb, job);
+  pool.start(threads - 1, w.io, w.pb, job);
   int next = w.first;
-  const std::size_t window = static_cast<std::size_t>(workers) * kChunksPerWorker;
+  const std::size_t window = static_cast<std::size_t>(threads) * kChunksPerThread;
   for (;;) {
     pool.feed(pl, next, last, window);
     if (pool.pending.empty()) break;
-    if (write_chunk(w, pool.head())) return;  // interrupted: the plan's failure, if any, is not reached
-    pool.pending.pop_front();
+    if (write_chunk(w, pool.head(self))) return;  // interrupted: the plan's failure, if any, is not reached
+    pool.written();
   }
   if (pl.failed_at != 0) {
     pool.join();

@@ -47,7 +47,7 @@ void flush_run(Io& io);
 // Runs runs `first` … `last` of the job (first >= pb.first); runs 1 …
 // first − 1 are passed over so that every run has the settings it has in
 // the whole job. With `workers` above 1 the runs are made by that many
-// threads and written in run order. A brief job keeps its runs' sections
+// threads, this one among them, and written in run order by this one. A brief job keeps its runs' sections
 // out of the report: only a stop's message reaches it. An interrupt
 // (SIGINT, SIGTERM) lets the run in progress finish and starts no other:
 // " Interrupted after run N" goes to the report and standard error and

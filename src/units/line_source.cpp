@@ -23,23 +23,31 @@ class FileSource : public Source {
   FileSource(const FileSource&) = delete;
   FileSource& operator=(const FileSource&) = delete;
 
+  // The characters up to the end of the line are taken a stretch of the
+  // buffer at a time.
   bool getline(std::string& line) override {
     line.clear();
     bool any = false;  // a character or an end-of-line was seen
     for (;;) {
       if (at_ == end_ && !fill()) return any;
-      char c = buf_[at_++];
       if (after_cr_) {
         after_cr_ = false;
-        if (c == '\n') continue;  // the LF of a CR LF
+        if (buf_[at_] == '\n') {  // the LF of a CR LF
+          ++at_;
+          continue;
+        }
       }
-      if (c == '\n') return true;
-      if (c == '\r') {
-        after_cr_ = true;
-        return true;
+      std::size_t stop = at_;
+      while (stop < end_ && buf_[stop] != '\n' && buf_[stop] != '\r') ++stop;
+      if (stop > at_) {
+        any = true;
+        const std::size_t room = kLineKept - std::min(kLineKept, line.size());
+        line.append(buf_ + at_, std::min(room, stop - at_));
       }
-      any = true;
-      if (line.size() < kLineKept) line.push_back(c);
+      at_ = stop;
+      if (at_ == end_) continue;
+      after_cr_ = buf_[at_++] == '\r';
+      return true;
     }
   }
 

@@ -92,6 +92,8 @@ TEST_F(PlatformFiles, OpenReadRefusesAllButRegularFiles) {
 
 TEST_F(PlatformFiles, LinesEndAtLfCrLfOrALoneCrAndKeepEightyCharacters) {
   const std::string x90(90, 'x'), x80(80, 'x');
+  std::vector<std::string> across(65530, "");
+  across.push_back("abcdefghij");
   struct Row {
     const char* why;
     std::string bytes;
@@ -109,6 +111,9 @@ TEST_F(PlatformFiles, LinesEndAtLfCrLfOrALoneCrAndKeepEightyCharacters) {
       {"long line cut, the next one whole", x90 + "\nb\n", {x80, "b"}},
       {"long line ended by CR LF", x90 + "\r\nb", {x80, "b"}},
       {"NUL bytes are characters", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      // The file is read 64 KiB at a time.
+      {"CR LF across a read", std::string(65535, 'x') + "\r\nb", {x80, "b"}},
+      {"a line across a read", std::string(65530, '\n') + "abcdefghij\n", across},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.why);
