@@ -113,14 +113,12 @@ bool yw_pacf(const YwEquations& q, std::vector<double>& kappa) {
 // their means μ, in O(p²) once G is made: e(t) = vᵀ(z(t) − μ) + d with
 // v = (1, −φ(1) … −φ(p)), d = μ(0) − Σ φ(j)·μ(j) − c, so
 // SSE = vᵀGv + (n − k)·d².
-std::vector<double> nested_sse(std::span<const float> x, int n, int k, double m,
+std::vector<double> nested_sse(const LagMoments& lm, int n, int k, double m,
                                std::span<const double> kappa) {
   const auto phi = arlevinson(kappa);
-  std::vector<int> lags(k + 1);
-  for (int j = 0; j <= k; ++j) lags[j] = j;
-  std::vector<double> g, mu(k + 1), sse(k + 1), v(k + 1);
-  lagcross(x, n, k + 1, k, g);
-  lagmeans(x, n, k + 1, lags, mu);
+  std::vector<double> sse(k + 1), v(k + 1);
+  const std::vector<double>& g = lm.g;
+  const std::vector<double>& mu = lm.means;
   const int N = k + 1, obs = n - k;
   for (int p = 0; p <= k; ++p) {
     v[0] = 1.0;
@@ -151,6 +149,13 @@ std::vector<double> conditional_ic(std::span<const double> sse, int n, int k, Ar
 }
 
 bool is_criterion(ArRule r) { return r != ArRule::t && r != ArRule::full; }
+
+// The cross products and means of the lags 0 … k over t = k+1 … n, made
+// once for every method of the series that needs them.
+const LagMoments& lags_of(std::span<const float> x, int n, int k, ArShared& sh) {
+  if (!sh.lags.covers(k + 1, k)) lagmoments(x, n, k + 1, k, sh.lags);
+  return sh.lags;
+}
 
 // The fit of order p (lags 1 … p) into fit, made by make(f) once for all
 // the methods of the series with this estimator; fit keeps its own criteria
@@ -194,7 +199,7 @@ void yw_method(std::span<const float> x, int n, int k, float alpha, ArRule rule,
       std::vector<double> kappa;
       o.made = true;
       o.status = yw_pacf(q, kappa) ? kArOk : kArSingular;
-      if (o.status == kArOk) o.sse = nested_sse(x, n, k, q.m, kappa);
+      if (o.status == kArOk) o.sse = nested_sse(lags_of(x, n, k, sh), n, k, q.m, kappa);
     }
     if (o.status != kArOk) {
       fit.status = o.status;
@@ -211,11 +216,12 @@ bool passes(double t, float alpha) {
   return std::erf(std::fabs(t) / std::sqrt(2.0)) > 1.0 - static_cast<double>(alpha);
 }
 
-void ols_t(std::span<const float> x, int n, int k, float alpha, ArFit& fit) {
+void ols_t(std::span<const float> x, int n, int k, float alpha, ArFit& fit, ArShared& sh) {
+  const LagMoments* lm = &lags_of(x, n, k, sh);
   std::vector<int> L = first_lags(k);
   // Every pass that goes on drops at least one lag.
   for (int pass = 0; pass < k; ++pass) {
-    fit.status = arols(x, n, k + 1, L, fit);
+    fit.status = arols(x, n, k + 1, L, fit, lm);
     if (fit.status != kArOk) return;
     std::vector<int> kept;
     for (int j = 0; j < fit.count(); ++j)
@@ -224,18 +230,18 @@ void ols_t(std::span<const float> x, int n, int k, float alpha, ArFit& fit) {
     L = kept;
     if (L.empty()) break;
   }
-  fit.status = arols(x, n, k + 1, L, fit);
+  fit.status = arols(x, n, k + 1, L, fit, lm);
 }
 
 void ols_method(std::span<const float> x, int n, int k, float alpha, ArRule rule, ArFit& fit,
                 ArShared& sh) {
-  if (rule == ArRule::t) return ols_t(x, n, k, alpha, fit);
+  if (rule == ArRule::t) return ols_t(x, n, k, alpha, fit, sh);
   ArShared::Orders& o = sh.of(ArEstimator::ols);
   int p = k;
   if (is_criterion(rule)) {
     if (!o.made) {
       o.made = true;
-      o.status = arolsorders(x, n, k, o.sse) != kArOk ? kArSingular : kArOk;
+      o.status = arolsorders(x, n, k, o.sse, &lags_of(x, n, k, sh)) != kArOk ? kArSingular : kArOk;
     }
     if (o.status != kArOk) {
       fit.status = o.status;
@@ -244,17 +250,20 @@ void ols_method(std::span<const float> x, int n, int k, float alpha, ArRule rule
     fit.ic = conditional_ic(o.sse, n, k, rule);
     p = fit.order = arbest(fit.ic);
   }
-  order_fit(o, k, p, fit, [&](ArFit& f) { f.status = arols(x, n, k + 1, first_lags(p), f); });
+  order_fit(o, k, p, fit,
+            [&](ArFit& f) { f.status = arols(x, n, k + 1, first_lags(p), f, &lags_of(x, n, k, sh)); });
 }
 
 // Burg's partial autocorrelations and mean of the series, made once for
-// every burg and mle method of it.
-const ArShared::Burg& burg_of(std::span<const float> x, int n, int k, ArShared& sh) {
-  if (!sh.burg.made) {
-    sh.burg.made = true;
-    sh.burg.ok = arburg(x, n, k, sh.burg.kappa, sh.burg.mean);
+// every burg method of it (arburg) or every mle method (arburg_serial).
+const ArShared::Burg& burg_of(std::span<const float> x, int n, int k, ArShared& sh,
+                              bool serial = false) {
+  ArShared::Burg& b = serial ? sh.mle_start : sh.burg;
+  if (!b.made) {
+    b.made = true;
+    b.ok = (serial ? arburg_serial : arburg)(x, n, k, b.kappa, b.mean);
   }
-  return sh.burg;
+  return b;
 }
 
 void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit, ArShared& sh) {
@@ -270,7 +279,7 @@ void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit
   if (is_criterion(rule)) {
     if (!o.made) {
       o.made = true;
-      o.sse = nested_sse(x, n, k, m, kappa);
+      o.sse = nested_sse(lags_of(x, n, k, sh), n, k, m, kappa);
     }
     fit.ic = conditional_ic(o.sse, n, k, rule);
     p = fit.order = arbest(fit.ic);
@@ -281,10 +290,8 @@ void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit
     double sphi = 0.0;
     for (double v : f.phi) sphi += v;
     f.icept = m * (1.0 - sphi);
-    f.status = arstats(x, n, p + 1, f);
-    f.sigma2 = 0.0;
-    for (double v : f.e) f.sigma2 += v * v;
-    f.sigma2 /= n - p;
+    // sigma2 = SSE/(n − p), over t = p+1 … n.
+    f.status = arstats(x, n, p + 1, f, p == k ? &lags_of(x, n, k, sh) : nullptr);
   });
 }
 
@@ -302,7 +309,7 @@ const ArShared::Order& mle_order(std::span<const float> x, int n, int p, const s
 }
 
 void mle_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit, ArShared& sh) {
-  const ArShared::Burg& b = burg_of(x, n, k, sh);
+  const ArShared::Burg& b = burg_of(x, n, k, sh, true);
   if (!b.ok) {
     fit.status = kArSingular;
     return;

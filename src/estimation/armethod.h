@@ -9,7 +9,7 @@
 //         (arols); standard errors s·√[(X_cᵀX_c)⁻¹](j, j) (arstats).
 //   burg  Burg's method on the series less its mean (arburg).
 //   mle   exact Gaussian maximum likelihood with the mean (armle), started
-//         from Burg's estimate of the same order.
+//         from Burg's estimate of the same order (arburg_serial).
 //   burg and mle take the least-squares standard errors of arstats over
 //   t = p+1 … n at their own coefficients and level.
 // Rules:
@@ -36,9 +36,11 @@
 // it: the orders' sums of squares of yw, ols and burg (every criterion of
 // an estimator reads the same ones), the fit of each order a method of
 // yw, ols or burg chose (full, or two criteria that chose the same order),
-// Burg's partial autocorrelations (burg and mle) and each order's maximum
-// likelihood fit (mle-full and the mle criteria). One ArShared serves one series, one fit lag and one threshold:
-// a new series needs a new one.
+// Burg's partial autocorrelations (burg's, and mle's start), the lags'
+// cross products over t = k+1 … n (ols, burg-full and the criteria of yw
+// and burg) and each order's maximum likelihood fit (mle-full and the mle
+// criteria). One ArShared serves one series, one fit lag and one
+// threshold: a new series needs a new one.
 struct ArShared {
   struct Order {
     bool made = false;
@@ -58,7 +60,9 @@ struct ArShared {
     double mean = 0;
   };
   std::array<Orders, 4> orders;  // by ArEstimator
-  Burg burg;
+  Burg burg;        // arburg, for burg
+  Burg mle_start;   // arburg_serial, for mle
+  LagMoments lags;  // of the lags 0 … k over t = k+1 … n, once made
   Orders& of(ArEstimator e) { return orders[static_cast<std::size_t>(e)]; }
 };
 
