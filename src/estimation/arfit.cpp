@@ -67,29 +67,24 @@ void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L
   for (std::size_t j = 0; j < L.size(); ++j) means[j] = lagmean(x, n, first, L[j]);
 }
 
-void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& lm) {
+void lagmoments_from_row(std::span<const float> x, int n, int first, int k, double shift,
+                         std::span<const double> row, double cs0, LagMoments& lm) {
   const int N = k + 1;
   const int m = n - first + 1;
-  const std::size_t len = static_cast<std::size_t>(m), all = len + static_cast<std::size_t>(k);
-  // Every sum is of y = x − shift, shift the mean of the values the sums
-  // reach, so that removing the column means cancels little. w holds them
-  // backwards, w[i] = y(n − i), so that every lag's products over
-  // t = first … n are w[i]·w[i + j] over the same i < m: the lag sums.
-  const double shift = sum_of(x.data() + (first - 1 - k), all) / static_cast<double>(all);
-  std::vector<double> w(all);
-  for (std::size_t i = 0; i < all; ++i) w[i] = x[static_cast<std::size_t>(n) - 1 - i] - shift;
-  // First row by inner products (lag 0 against lags 0 … k), then, with
-  // y(first−1−i) = w[m+i] and y(n−i) = w[i],
+  // y(first−1−i) and y(n−i), i < k: the values the window takes in and
+  // gives up as it moves back one step,
   // R(i+1, j+1) = R(i, j) + y(first−1−i)·y(first−1−j) − y(n−i)·y(n−j).
-  std::vector<double> r(static_cast<std::size_t>(N) * N), cs(N), row(N, 0.0);
-  lagsums(w.data(), len, all, 0, N, row.data());
-  for (int j = 0; j <= k; ++j) r[at(0, j, N)] = row[j];
-  cs[0] = sum_of(w.data(), len);
-  const double* before = w.data() + m;
+  std::vector<double> in(k), out(k), r(static_cast<std::size_t>(N) * N), cs(N);
   for (int i = 0; i < k; ++i) {
-    cs[i + 1] = cs[i] + before[i] - w[i];
+    in[i] = x[first - 2 - i] - shift;
+    out[i] = x[n - 1 - i] - shift;
+  }
+  for (int j = 0; j <= k; ++j) r[at(0, j, N)] = row[j];
+  cs[0] = cs0;
+  for (int i = 0; i < k; ++i) {
+    cs[i + 1] = cs[i] + in[i] - out[i];
     for (int j = i; j < k; ++j)
-      r[at(i + 1, j + 1, N)] = r[at(i, j, N)] + before[i] * before[j] - w[i] * w[j];
+      r[at(i + 1, j + 1, N)] = r[at(i, j, N)] + in[i] * in[j] - out[i] * out[j];
   }
   lm.first = first;
   lm.k = k;
@@ -100,6 +95,20 @@ void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& l
     for (int i = 0; i <= j; ++i)
       lm.g[at(i, j, N)] = lm.g[at(j, i, N)] = r[at(i, j, N)] - cs[i] * cs[j] / m;
   }
+}
+
+void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& lm) {
+  const std::size_t len = static_cast<std::size_t>(n - first + 1);
+  const std::size_t all = len + static_cast<std::size_t>(k);
+  // Every sum is of y = x − shift, shift the mean of the values the sums
+  // reach, so that removing the column means cancels little. w holds them
+  // backwards, w[i] = y(n − i), so that every lag's products over
+  // t = first … n are w[i]·w[i + j] over the same i < m: the lag sums.
+  const double shift = sum_of(x.data() + (first - 1 - k), all) / static_cast<double>(all);
+  std::vector<double> w(all), row(k + 1, 0.0);
+  for (std::size_t i = 0; i < all; ++i) w[i] = x[static_cast<std::size_t>(n) - 1 - i] - shift;
+  lagsums(w.data(), len, all, 0, k + 1, row.data());
+  lagmoments_from_row(x, n, first, k, shift, row, sum_of(w.data(), len), lm);
 }
 
 void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g) {

@@ -110,6 +110,11 @@ void lagcross(std::span<const float> x, int n, int first, int k, std::vector<dou
 // into lm.means (the mean of all the values reached, plus that of the lag's
 // deviations from it).
 void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& lm);
+// lagmoments from the first row of the products of y = x − shift,
+// row[j] = Σ_t y(t)·y(t − j) over t = first … n, j = 0 … k, and
+// cs0 = Σ_t y(t) over the same t (for a caller that has them already).
+void lagmoments_from_row(std::span<const float> x, int n, int first, int k, double shift,
+                         std::span<const double> row, double cs0, LagMoments& lm);
 
 // X_cᵀX_c of the lags L (ascending) over t = first … n, from lagcross
 // (xbar is not used): element (i, j) =
