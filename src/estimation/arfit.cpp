@@ -111,6 +111,35 @@ void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& l
   lagmoments_from_row(x, n, first, k, shift, row, sum_of(w.data(), len), lm);
 }
 
+void lagmoments_widen(std::span<const float> x, int n, const LagMoments& lm, int first, int p,
+                      LagMoments& out) {
+  const int N = p + 1, na = n - lm.first + 1, nb = lm.first - first;
+  // The values the wider stretch adds, t = first … lm.first − 1: their
+  // means and centred products, combined with lm's as two samples are
+  // (Chan, Golub & LeVeque 1979): G = G_a + G_b + (n_a·n_b/n)·δ_i·δ_j,
+  // δ the difference of the two means.
+  std::vector<double> mb(N, 0.0), gb(static_cast<std::size_t>(N) * N, 0.0), delta(N);
+  for (int j = 0; j <= p; ++j) {
+    for (int t = first; t < lm.first; ++t) mb[j] += x[t - 1 - j];
+    mb[j] /= nb;
+    delta[j] = lm.means[j] - mb[j];
+  }
+  for (int t = first; t < lm.first; ++t)
+    for (int j = 0; j <= p; ++j)
+      for (int i = 0; i <= j; ++i)
+        gb[at(i, j, N)] += (x[t - 1 - i] - mb[i]) * (x[t - 1 - j] - mb[j]);
+  const double w = static_cast<double>(na) * nb / (na + nb);
+  out.first = first;
+  out.k = p;
+  out.g.assign(static_cast<std::size_t>(N) * N, 0.0);
+  out.means.resize(N);
+  for (int j = 0; j <= p; ++j) {
+    out.means[j] = (na * lm.means[j] + nb * mb[j]) / (na + nb);
+    for (int i = 0; i <= j; ++i)
+      out.g[at(i, j, N)] = out.g[at(j, i, N)] = lm.at(i, j) + gb[at(i, j, N)] + w * delta[i] * delta[j];
+  }
+}
+
 void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g) {
   LagMoments lm;
   lagmoments(x, n, first, k, lm);

@@ -115,6 +115,11 @@ void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& l
 // cs0 = Σ_t y(t) over the same t (for a caller that has them already).
 void lagmoments_from_row(std::span<const float> x, int n, int first, int k, double shift,
                          std::span<const double> row, double cs0, LagMoments& lm);
+// The lag moments of the lags 0 … p over the wider stretch t = first … n
+// (first < lm.first, p <= lm.k, first > p) from lm's and those of the
+// few values t = first … lm.first − 1, O((lm.first − first)·p²), into out.
+void lagmoments_widen(std::span<const float> x, int n, const LagMoments& lm, int first, int p,
+                      LagMoments& out);
 
 // X_cᵀX_c of the lags L (ascending) over t = first … n, from lagcross
 // (xbar is not used): element (i, j) =

@@ -336,7 +336,9 @@ void burg_method(std::span<const float> x, int n, int k, ArRule rule, ArFit& fit
     for (double v : f.phi) sphi += v;
     f.icept = m * (1.0 - sphi);
     // sigma2 = SSE/(n − p), over t = p+1 … n.
-    f.status = arstats(x, n, p + 1, f, p == k ? &lags_of(x, n, k, sh) : nullptr);
+    LagMoments wide;
+    if (p < k) lagmoments_widen(x, n, lags_of(x, n, k, sh), p + 1, p, wide);
+    f.status = arstats(x, n, p + 1, f, p < k ? &wide : &lags_of(x, n, k, sh));
   });
 }
 

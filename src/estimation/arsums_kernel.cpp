@@ -61,27 +61,48 @@ double centred_squares_at<kKernelLevel>(const float* x, std::size_t m, double c)
   return finish(acc, tail);
 }
 
-// Eight residuals at a time, every lag applied while they stay in
-// registers.
+// Blocks of eight residuals in flight at once: each residual is a chain of
+// subtractions, one per lag, and the blocks' chains are independent; as
+// many as make four vectors of them (two at AVX, one block of four vectors
+// at the baseline), which leaves the registers enough for the rest.
+constexpr std::size_t kBlocks = kWidth / 2;
+
+// r = x[i …] − c − Σ_j φ[j]·x[i − L[j] …] for B blocks from i, each lag in
+// turn, then added to the sums block by block, in the order of i.
+template <std::size_t B>
+[[gnu::always_inline]] inline void residual_blocks(const float* x, std::size_t i, const double* phi,
+                                                   const int* L, int np, double c, double* e,
+                                                   Lanes& acc) {
+  Lanes r[B];
+  unrolled<B>([&](auto k) {
+    load(r[k], x + i + kLanes * k);
+    unrolled<kParts>([&](auto q) { r[k].v[q] -= c; });
+  });
+  for (int j = 0; j < np; ++j) {
+    const double f = phi[j];
+    const float* xl = x + i - L[j];
+    unrolled<B>([&](auto k) {
+      Lanes b;
+      load(b, xl + kLanes * k);
+      unrolled<kParts>([&](auto q) { r[k].v[q] -= f * b.v[q]; });
+    });
+  }
+  unrolled<B>([&](auto k) {
+    store(e + i + kLanes * k, r[k]);
+    add_product(acc, r[k], r[k]);
+  });
+}
+
 template <>
 double ar_residuals_at<kKernelLevel>(const float* x, std::size_t m, const double* phi, const int* L,
                                      int np, double c, double* e) {
   Lanes acc = zero();
-  for (std::size_t i = 0; i < body_of(m); i += kLanes) {
-    Lanes r;
-    load(r, x + i);
-    unrolled<kParts>([&](auto q) { r.v[q] -= c; });
-    for (int j = 0; j < np; ++j) {
-      const double f = phi[j];
-      Lanes b;
-      load(b, x + i - L[j]);
-      unrolled<kParts>([&](auto q) { r.v[q] -= f * b.v[q]; });
-    }
-    store(e + i, r);
-    add_product(acc, r, r);
-  }
+  std::size_t i = 0;
+  for (; i + kLanes * kBlocks <= body_of(m); i += kLanes * kBlocks)
+    residual_blocks<kBlocks>(x, i, phi, L, np, c, e, acc);
+  for (; i < body_of(m); i += kLanes) residual_blocks<1>(x, i, phi, L, np, c, e, acc);
   double tail = 0.0;
-  for (std::size_t i = body_of(m); i < m; ++i) {
+  for (i = body_of(m); i < m; ++i) {
     double r = x[i] - c;
     for (int j = 0; j < np; ++j) r -= phi[j] * x[i - L[j]];
     e[i] = r;
