@@ -71,14 +71,17 @@ void lagmoments_from_row(std::span<const float> x, int n, int first, int k, doub
                          std::span<const double> row, double cs0, LagMoments& lm) {
   const int N = k + 1;
   const int m = n - first + 1;
-  // y(first−1−i) and y(n−i), i < k: the values the window takes in and
-  // gives up as it moves back one step,
-  // R(i+1, j+1) = R(i, j) + y(first−1−i)·y(first−1−j) − y(n−i)·y(n−j).
-  std::vector<double> in(k), out(k), r(static_cast<std::size_t>(N) * N), cs(N);
+  // R in lm.g's upper triangle, moving the window back one step at a time:
+  // R(i+1, j+1) = R(i, j) + y(first−1−i)·y(first−1−j) − y(n−i)·y(n−j),
+  // y(first−1−i) = in[i] and y(n−i) = out[i] the values it takes in and
+  // gives up; cs the columns' sums, moved alike.
+  std::vector<double> in(k), out(k), cs(N);
   for (int i = 0; i < k; ++i) {
     in[i] = x[first - 2 - i] - shift;
     out[i] = x[n - 1 - i] - shift;
   }
+  lm.g.resize(static_cast<std::size_t>(N) * N);
+  std::vector<double>& r = lm.g;
   for (int j = 0; j <= k; ++j) r[at(0, j, N)] = row[j];
   cs[0] = cs0;
   for (int i = 0; i < k; ++i) {
@@ -88,12 +91,11 @@ void lagmoments_from_row(std::span<const float> x, int n, int first, int k, doub
   }
   lm.first = first;
   lm.k = k;
-  lm.g.assign(static_cast<std::size_t>(N) * N, 0.0);
   lm.means.resize(N);
+  // Centred on the columns' means, both triangles.
   for (int j = 0; j <= k; ++j) {
     lm.means[j] = shift + cs[j] / m;
-    for (int i = 0; i <= j; ++i)
-      lm.g[at(i, j, N)] = lm.g[at(j, i, N)] = r[at(i, j, N)] - cs[i] * cs[j] / m;
+    for (int i = 0; i <= j; ++i) r[at(i, j, N)] = r[at(j, i, N)] = r[at(i, j, N)] - cs[i] * cs[j] / m;
   }
 }
 
