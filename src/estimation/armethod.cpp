@@ -185,8 +185,13 @@ std::vector<double> nested_sse(const LagMoments& lm, int n, int k, double m,
 std::vector<double> conditional_ic(ArShared::Orders& o, int n, int k, ArRule rule) {
   if (o.llf.empty())
     for (int p = 0; p <= k; ++p) o.llf.push_back(arcondllf(o.sse[p], n - k));
+  // aic, bic and hqc charge every parameter alike: the charge of one,
+  // −2·0 + c, is c itself, and c·kpar is arcriterion's own product.
+  const double per = arcriterion(rule, 0.0, n - k, 1);
   std::vector<double> ic(k + 1);
-  for (int p = 0; p <= k; ++p) ic[p] = arcriterion(rule, o.llf[p], n - k, p + 1);
+  for (int p = 0; p <= k; ++p)
+    ic[p] = rule == ArRule::aicc ? arcriterion(rule, o.llf[p], n - k, p + 1)
+                                 : -2.0 * o.llf[p] + per * (p + 1);
   return ic;
 }
 
