@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "estimation/arsums.h"
 #include "estimation/far.h"
 #include "estimation/lagsum.h"
 #include "estimation/port.h"
@@ -173,6 +174,71 @@ TEST(KernelLevels, Innovations) {
     bytes += u.text();
     return bytes;
   });
+}
+
+// The documented order of the method estimators' sums (arsums.h): eight
+// partials (the term's index mod 8) over the first 8·⌊m/8⌋ terms, added in
+// order, then the remainder.
+double eight_lanes(const std::vector<double>& terms) {
+  double lane[8] = {};
+  const std::size_t body = terms.size() - terms.size() % 8;
+  for (std::size_t i = 0; i < body; ++i) lane[i % 8] += terms[i];
+  double tail = 0.0;
+  for (std::size_t i = body; i < terms.size(); ++i) tail += terms[i];
+  double sum = 0.0;
+  for (const double v : lane) sum += v;
+  return sum + tail;
+}
+
+// Every sum of arsums.h at every level is the plain sum of its terms in
+// that order, and the residuals and Burg's errors are those of the plain
+// formulas, over lengths below, at and around a multiple of the lanes.
+TEST(KernelLevels, MethodSumsAreTheEightLaneSums) {
+  CpuLevelGuard guard;
+  const std::vector<float> x = series(600, 11);
+  const std::vector<double> xd(x.begin(), x.end());
+  const double phi[] = {0.7, -0.25, 0.125, 0.05};
+  const int L[] = {1, 2, 5, 9};
+  const double c = 0.375, kp = -0.6;
+  for (std::size_t i = 0; i < kCpuLevels && static_cast<CpuLevel>(i) <= machine_level(); ++i) {
+    ASSERT_TRUE(force_cpu_level(static_cast<CpuLevel>(i)));
+    for (const std::size_t m : {0, 1, 7, 8, 9, 23, 491}) {
+      SCOPED_TRACE(std::string(kCpuLevelNames[i]) + ", m = " + std::to_string(m));
+      const float* x0 = x.data() + 9;  // room for the lags
+      std::vector<double> plain(x0, x0 + m), sq(m), e(m), r(m), rr(m);
+      for (std::size_t t = 0; t < m; ++t) {
+        sq[t] = (x0[t] - c) * (x0[t] - c);
+        r[t] = x0[t] - c;
+        for (int j = 0; j < 4; ++j) r[t] -= phi[j] * x0[static_cast<std::ptrdiff_t>(t) - L[j]];
+        rr[t] = r[t] * r[t];
+      }
+      EXPECT_EQ(sum_of(x0, m), eight_lanes(plain));
+      EXPECT_EQ(sum_of(plain.data(), m), eight_lanes(plain));
+      EXPECT_EQ(centred_squares(x0, m, c), eight_lanes(sq));
+      EXPECT_EQ(ar_residuals(x0, m, phi, L, 4, c, e.data()), eight_lanes(rr));
+      EXPECT_TRUE(e == r);
+      // Burg's errors of order p = 3 and the sums of order 4, over n = m + 4.
+      const std::size_t n = m + 4, p = 3;
+      const std::vector<double> f(xd.begin(), xd.begin() + n), b(xd.begin() + 1, xd.begin() + n + 1);
+      std::vector<double> fo(n), bo(n), want_f(n), want_b(n), prod, squares;
+      for (std::size_t t = p; t < n; ++t) {
+        want_f[t] = f[t] - kp * b[t - 1];
+        want_b[t] = b[t - 1] - kp * f[t];
+      }
+      for (std::size_t t = p + 1; t < n; ++t) {
+        prod.push_back(want_f[t] * want_b[t - 1]);
+        squares.push_back(want_f[t] * want_f[t] + want_b[t - 1] * want_b[t - 1]);
+      }
+      double num = 0, den = 0;
+      burg_step(f.data(), b.data(), fo.data(), bo.data(), n, p, kp, num, den);
+      EXPECT_TRUE(fo == want_f && bo == want_b);
+      EXPECT_EQ(num, eight_lanes(prod));
+      EXPECT_EQ(den, eight_lanes(squares));
+      burg_sums(want_f.data(), want_b.data(), n, p + 1, num, den);
+      EXPECT_EQ(num, eight_lanes(prod));
+      EXPECT_EQ(den, eight_lanes(squares));
+    }
+  }
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <limits>
 #include <numbers>
 
+#include "estimation/arsums.h"
 #include "estimation/dcholdc.h"
-#include "estimation/dinverse.h"
+#include "estimation/lagsum.h"
 
 namespace {
 
@@ -37,74 +38,114 @@ std::size_t at(int i, int j, int ld) {
   return static_cast<std::size_t>(j) * static_cast<std::size_t>(ld) + static_cast<std::size_t>(i);
 }
 
+// The diagonal of the inverse from the Cholesky factor of dcholdc, into the
+// diagonal of a, as dinverse makes it (the same operations in the same
+// order) without the elements off it.
+void inverse_diagonal(std::span<double> a, int n, std::span<const double> diag) {
+  for (int i = 0; i < n; ++i) {
+    a[at(i, i, n)] = 1.0 / diag[i];
+    for (int j = i + 1; j < n; ++j) {
+      double sum = 0.0;
+      for (int k = i; k < j; ++k) sum -= a[at(j, k, n)] * a[at(k, i, n)];
+      a[at(j, i, n)] = sum / diag[j];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    double sum = 0.0;
+    for (int k = i; k < n; ++k) sum += a[at(k, i, n)] * a[at(k, i, n)];
+    a[at(i, i, n)] = sum;
+  }
+}
+
 }  // namespace
 
 double lagmean(std::span<const float> x, int n, int first, int lag) {
-  double sum = 0.0;
-  for (int t = first; t <= n; ++t) sum += x[t - 1 - lag];
-  return sum / (n - first + 1);
+  return sum_of(x.data() + (first - 1 - lag), static_cast<std::size_t>(n - first + 1)) / (n - first + 1);
 }
 
 void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L, std::span<double> means) {
-  // Four lags at a time in one pass: each sum is a chain of its own, in the
-  // same order as lagmean's, and the four chains overlap.
-  const std::size_t np = L.size();
+  for (std::size_t j = 0; j < L.size(); ++j) means[j] = lagmean(x, n, first, L[j]);
+}
+
+void lagmoments_from_row(std::span<const float> x, int n, int first, int k, double shift,
+                         std::span<const double> row, double cs0, LagMoments& lm) {
+  const int N = k + 1;
   const int m = n - first + 1;
-  // From x(first − L(j)) on, m values each.
-  auto from = [&](std::size_t j) { return x.data() + (first - 1 - L[j]); };
-  std::size_t j = 0;
-  for (; j + 4 <= np; j += 4) {
-    const float *x0 = from(j), *x1 = from(j + 1), *x2 = from(j + 2), *x3 = from(j + 3);
-    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-    for (int i = 0; i < m; ++i) {
-      s0 += x0[i];
-      s1 += x1[i];
-      s2 += x2[i];
-      s3 += x3[i];
-    }
-    means[j] = s0;
-    means[j + 1] = s1;
-    means[j + 2] = s2;
-    means[j + 3] = s3;
+  // R in lm.g's upper triangle, moving the window back one step at a time:
+  // R(i+1, j+1) = R(i, j) + y(first−1−i)·y(first−1−j) − y(n−i)·y(n−j),
+  // y(first−1−i) = in[i] and y(n−i) = out[i] the values it takes in and
+  // gives up; cs the columns' sums, moved alike.
+  std::vector<double> in(k), out(k), cs(N);
+  for (int i = 0; i < k; ++i) {
+    in[i] = x[first - 2 - i] - shift;
+    out[i] = x[n - 1 - i] - shift;
   }
-  for (j = 0; j < np - np % 4; ++j) means[j] /= m;
-  for (; j < np; ++j) means[j] = lagmean(x, n, first, L[j]);
+  lm.g.resize(static_cast<std::size_t>(N) * N);
+  std::vector<double>& r = lm.g;
+  for (int j = 0; j <= k; ++j) r[at(0, j, N)] = row[j];
+  cs[0] = cs0;
+  for (int i = 0; i < k; ++i) {
+    cs[i + 1] = cs[i] + in[i] - out[i];
+    for (int j = i; j < k; ++j)
+      r[at(i + 1, j + 1, N)] = r[at(i, j, N)] + in[i] * in[j] - out[i] * out[j];
+  }
+  lm.first = first;
+  lm.k = k;
+  lm.means.resize(N);
+  // Centred on the columns' means, both triangles.
+  for (int j = 0; j <= k; ++j) {
+    lm.means[j] = shift + cs[j] / m;
+    for (int i = 0; i <= j; ++i) r[at(i, j, N)] = r[at(j, i, N)] = r[at(i, j, N)] - cs[i] * cs[j] / m;
+  }
+}
+
+void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& lm) {
+  const std::size_t len = static_cast<std::size_t>(n - first + 1);
+  const std::size_t all = len + static_cast<std::size_t>(k);
+  // Every sum is of y = x − shift, shift the mean of the values the sums
+  // reach, so that removing the column means cancels little. w holds them
+  // backwards, w[i] = y(n − i), so that every lag's products over
+  // t = first … n are w[i]·w[i + j] over the same i < m: the lag sums.
+  const double shift = sum_of(x.data() + (first - 1 - k), all) / static_cast<double>(all);
+  std::vector<double> w(all), row(k + 1, 0.0);
+  for (std::size_t i = 0; i < all; ++i) w[i] = x[static_cast<std::size_t>(n) - 1 - i] - shift;
+  lagsums(w.data(), len, all, 0, k + 1, row.data());
+  lagmoments_from_row(x, n, first, k, shift, row, sum_of(w.data(), len), lm);
+}
+
+void lagmoments_widen(std::span<const float> x, int n, const LagMoments& lm, int first, int p,
+                      LagMoments& out) {
+  const int N = p + 1, na = n - lm.first + 1, nb = lm.first - first;
+  // The values the wider stretch adds, t = first … lm.first − 1: their
+  // means and centred products, combined with lm's as two samples are
+  // (Chan, Golub & LeVeque 1979): G = G_a + G_b + (n_a·n_b/n)·δ_i·δ_j,
+  // δ the difference of the two means.
+  std::vector<double> mb(N, 0.0), gb(static_cast<std::size_t>(N) * N, 0.0), delta(N);
+  for (int j = 0; j <= p; ++j) {
+    for (int t = first; t < lm.first; ++t) mb[j] += x[t - 1 - j];
+    mb[j] /= nb;
+    delta[j] = lm.means[j] - mb[j];
+  }
+  for (int t = first; t < lm.first; ++t)
+    for (int j = 0; j <= p; ++j)
+      for (int i = 0; i <= j; ++i)
+        gb[at(i, j, N)] += (x[t - 1 - i] - mb[i]) * (x[t - 1 - j] - mb[j]);
+  const double w = static_cast<double>(na) * nb / (na + nb);
+  out.first = first;
+  out.k = p;
+  out.g.assign(static_cast<std::size_t>(N) * N, 0.0);
+  out.means.resize(N);
+  for (int j = 0; j <= p; ++j) {
+    out.means[j] = (na * lm.means[j] + nb * mb[j]) / (na + nb);
+    for (int i = 0; i <= j; ++i)
+      out.g[at(i, j, N)] = out.g[at(j, i, N)] = lm.at(i, j) + gb[at(i, j, N)] + w * delta[i] * delta[j];
+  }
 }
 
 void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g) {
-  const int N = k + 1;
-  const int m = n - first + 1;
-  // Every sum is of y = x − shift, shift the mean of the values the sums
-  // reach, so that removing the column means cancels little.
-  double shift = 0.0;
-  for (int t = first - k; t <= n; ++t) shift += x[t - 1];
-  shift /= n - first + k + 1;
-  std::vector<double> y(n + 1);
-  for (int t = 1; t <= n; ++t) y[t] = x[t - 1] - shift;
-  // First row by inner products (lag 0 against lags 0 … k), then
-  // R(i+1, j+1) = R(i, j) + y(first−1−i)·y(first−1−j) − y(n−i)·y(n−j).
-  std::vector<double> r(static_cast<std::size_t>(N) * N), cs(N);
-  for (int j = 0; j <= k; ++j) {
-    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-    int t = first;
-    for (; t + 3 <= n; t += 4) {
-      a0 += y[t] * y[t - j];
-      a1 += y[t + 1] * y[t + 1 - j];
-      a2 += y[t + 2] * y[t + 2 - j];
-      a3 += y[t + 3] * y[t + 3 - j];
-    }
-    for (; t <= n; ++t) a0 += y[t] * y[t - j];
-    r[at(0, j, N)] = (a0 + a1) + (a2 + a3);
-  }
-  for (int t = first; t <= n; ++t) cs[0] += y[t];
-  for (int i = 0; i < k; ++i) {
-    cs[i + 1] = cs[i] + y[first - 1 - i] - y[n - i];
-    for (int j = i; j < k; ++j)
-      r[at(i + 1, j + 1, N)] = r[at(i, j, N)] + y[first - 1 - i] * y[first - 1 - j] - y[n - i] * y[n - j];
-  }
-  g.assign(static_cast<std::size_t>(N) * N, 0.0);
-  for (int j = 0; j <= k; ++j)
-    for (int i = 0; i <= j; ++i) g[at(i, j, N)] = g[at(j, i, N)] = r[at(i, j, N)] - cs[i] * cs[j] / m;
+  LagMoments lm;
+  lagmoments(x, n, first, k, lm);
+  g = std::move(lm.g);
 }
 
 void laggram(std::span<const float> x, int n, int first, std::span<const int> L,
@@ -146,36 +187,25 @@ std::string method_names() {
 double arresid(std::span<const float> x, int n, std::span<const double> phi,
                std::span<const int> L, double c, int first, std::vector<double>& e) {
   e.assign(static_cast<std::size_t>(n), 0.0);
-  // Lag by lag over the whole stretch (a loop the compiler vectorises):
-  // each e(t) still takes its terms in the order of the lags.
   // r(i) = e(first + i), from x(first + i − L(j)), i = 0 … m − 1.
-  const int m = n - first + 1;
-  double* r = e.data() + (first - 1);
-  const float* x0 = x.data() + (first - 1);
-  for (int i = 0; i < m; ++i) r[i] = x0[i] - c;
-  for (std::size_t j = 0; j < L.size(); ++j) {
-    const double f = phi[j];
-    const float* xl = x.data() + (first - 1 - L[j]);
-    for (int i = 0; i < m; ++i) r[i] -= f * xl[i];
-  }
-  double sse = 0.0;
-  for (int i = 0; i < m; ++i) sse += r[i] * r[i];
-  return sse;
+  return ar_residuals(x.data() + (first - 1), static_cast<std::size_t>(n - first + 1), phi.data(),
+                      L.data(), static_cast<int>(L.size()), c, e.data() + (first - 1));
 }
 
-int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<const double> gram) {
+int arstats(std::span<const float> x, int n, int first, ArFit& fit, const LagMoments* lm) {
   const int np = fit.count();
+  if (lm && !lm->covers(first, np > 0 ? fit.L.back() : 0)) lm = nullptr;
   const int m = n - first + 1;
   fit.first = first;
   double sphi = 0.0;
   for (double v : fit.phi) sphi += v;
   fit.mean = sphi != 1.0 ? fit.icept / (1.0 - sphi) : 0.0;
   const double sse = arresid(x, n, fit.phi, fit.L, fit.icept, first, fit.e);
+  fit.sigma2 = sse / m;
   if (m - np - 1 < 1) return kArSingular;
-  double xbar = 0.0, syy = 0.0;
-  for (int t = first; t <= n; ++t) xbar += x[t - 1];
-  xbar /= m;
-  for (int t = first; t <= n; ++t) syy += (x[t - 1] - xbar) * (x[t - 1] - xbar);
+  const double syy = lm ? lm->at(0, 0)
+                        : centred_squares(x.data() + (first - 1), static_cast<std::size_t>(m),
+                                          lagmean(x, n, first, 0));
   const double s2 = sse / (m - np - 1);
   fit.s = std::sqrt(s2);
   fit.adjr2 = syy > 0 ? 1.0 - (sse / syy) * (m - 1) / (m - np - 1) : 0.0;
@@ -183,12 +213,17 @@ int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<co
   fit.t.assign(np, 0.0);
   if (np == 0) return kArOk;
   std::vector<double> g, diag(np);
-  if (gram.empty()) laggram(x, n, first, fit.L, {}, g);
-  else g.assign(gram.begin(), gram.end());
+  if (lm) {
+    g.resize(static_cast<std::size_t>(np) * np);
+    for (int j = 0; j < np; ++j)
+      for (int i = 0; i <= j; ++i) g[at(i, j, np)] = lm->at(fit.L[i], fit.L[j]);
+  } else {
+    laggram(x, n, first, fit.L, {}, g);
+  }
   int ier = 0;
   dcholdc(g, np, diag, ier);
   if (ier != 0) return kArSingular;
-  dinverse(g, np, diag);
+  inverse_diagonal(g, np, diag);
   for (int j = 0; j < np; ++j) {
     fit.se[j] = std::sqrt(s2 * g[at(j, j, np)]);
     fit.t[j] = fit.se[j] > 0 ? fit.phi[j] / fit.se[j] : 0.0;

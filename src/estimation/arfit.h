@@ -62,9 +62,22 @@ struct ArFit {
 };
 
 // Residuals e(t) = x(t) − c − Σ_j φ(j)·x(t − L(j)) for t = first … n (e is
-// resized to n, zero before first, first > L(last)); returns Σ e².
+// resized to n, zero before first, first > L(last)); returns Σ e² (both as
+// ar_residuals of arsums.h makes them).
 double arresid(std::span<const float> x, int n, std::span<const double> phi,
                std::span<const int> L, double c, int first, std::vector<double>& e);
+
+// The centred cross products and the means of the lags 0 … k over
+// t = first … n (first > k), made once for all the fits on those
+// observations (lagmoments).
+struct LagMoments {
+  int first = 0, k = -1;
+  std::vector<double> g;      // as lagcross makes it: order k + 1, both triangles
+  std::vector<double> means;  // means[j]: the mean of x(t − j), j = 0 … k
+  // Made for t = f … n and every lag up to lag.
+  bool covers(int f, int lag) const { return first == f && lag <= k; }
+  double at(int i, int j) const { return g[static_cast<std::size_t>(j) * (k + 1) + i]; }
+};
 
 // Residuals and statistics of the model in fit (L, phi, icept) over
 // t = first … n, m = n − first + 1 observations, np = L.size():
@@ -72,24 +85,41 @@ double arresid(std::span<const float> x, int n, std::span<const double> phi,
 //   1 − (1 − R²)(m − 1)/(m − np − 1), x̄ the mean of those x(t);
 //   SE(j) = s·√[(X_cᵀX_c)⁻¹](j, j), X_c the lagged values x(t − L(j))
 //   centred on their means over the same t (the least-squares covariance
-//   of the lag regression with an intercept), t(j) = φ(j)/SE(j).
+//   of the lag regression with an intercept), t(j) = φ(j)/SE(j);
+//   sigma2 = SSE/m.
 // Returns kArSingular when X_cᵀX_c is not positive definite or m − np − 1
-// < 1, kArOk otherwise. Also sets first and mean. gram, when given, is
-// X_cᵀX_c as laggram makes it for these lags and observations (a caller
-// that has built it already).
-int arstats(std::span<const float> x, int n, int first, ArFit& fit, std::span<const double> gram = {});
+// < 1, kArOk otherwise. Also sets first and mean. lm, when given, covers
+// these observations and lags (a caller that has made them already): then
+// X_cᵀX_c and Σ(x(t) − x̄)² are taken from it.
+int arstats(std::span<const float> x, int n, int first, ArFit& fit, const LagMoments* lm = nullptr);
 
-// The mean of x(t − lag) over t = first … n (a lag regressor's mean).
+// The mean of x(t − lag) over t = first … n (a lag regressor's mean; the
+// sum of arsums.h).
 double lagmean(std::span<const float> x, int n, int first, int lag);
-// lagmean of each lag of L into means (the same values), in one pass.
+// lagmean of each lag of L into means (the same values).
 void lagmeans(std::span<const float> x, int n, int first, std::span<const int> L, std::span<double> means);
 
 // The centred cross products of x(t − i) and x(t − j) for the lags
 // i, j = 0 … k over t = first … n (first > k), each column centred on its
 // mean over those t: order k + 1, column-major, both triangles, into g.
-// O(n·k + k²): the first row by inner products, the rest by moving the
-// window of the row before by one step.
+// O(n·k + k²): the first row by the lag sums (lagsum.h) of the values
+// less the mean of all they reach, the rest by moving the window of the
+// row before by one step.
 void lagcross(std::span<const float> x, int n, int first, int k, std::vector<double>& g);
+// lagcross's products into lm.g and each lag's mean over t = first … n
+// into lm.means (the mean of all the values reached, plus that of the lag's
+// deviations from it).
+void lagmoments(std::span<const float> x, int n, int first, int k, LagMoments& lm);
+// lagmoments from the first row of the products of y = x − shift,
+// row[j] = Σ_t y(t)·y(t − j) over t = first … n, j = 0 … k, and
+// cs0 = Σ_t y(t) over the same t (for a caller that has them already).
+void lagmoments_from_row(std::span<const float> x, int n, int first, int k, double shift,
+                         std::span<const double> row, double cs0, LagMoments& lm);
+// The lag moments of the lags 0 … p over the wider stretch t = first … n
+// (first < lm.first, p <= lm.k, first > p) from lm's and those of the
+// few values t = first … lm.first − 1, O((lm.first − first)·p²), into out.
+void lagmoments_widen(std::span<const float> x, int n, const LagMoments& lm, int first, int p,
+                      LagMoments& out);
 
 // X_cᵀX_c of the lags L (ascending) over t = first … n, from lagcross
 // (xbar is not used): element (i, j) =

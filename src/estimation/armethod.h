@@ -9,7 +9,7 @@
 //         (arols); standard errors s·√[(X_cᵀX_c)⁻¹](j, j) (arstats).
 //   burg  Burg's method on the series less its mean (arburg).
 //   mle   exact Gaussian maximum likelihood with the mean (armle), started
-//         from Burg's estimate of the same order.
+//         from Burg's estimate of the same order (arburg_serial).
 //   burg and mle take the least-squares standard errors of arstats over
 //   t = p+1 … n at their own coefficients and level.
 // Rules:
@@ -33,12 +33,15 @@
 #include "units/unit.h"
 
 // What the methods of one series share, made by the first method that needs
-// it: the orders' sums of squares of yw, ols and burg (every criterion of
+// it: yw's equations of fit lag k (yw-full and the yw criteria), the
+// orders' sums of squares of yw, ols and burg (every criterion of
 // an estimator reads the same ones), the fit of each order a method of
 // yw, ols or burg chose (full, or two criteria that chose the same order),
-// Burg's partial autocorrelations (burg and mle) and each order's maximum
-// likelihood fit (mle-full and the mle criteria). One ArShared serves one series, one fit lag and one threshold:
-// a new series needs a new one.
+// Burg's partial autocorrelations (burg's, and mle's start), the lags'
+// cross products over t = k+1 … n (ols, burg-full and burg's criteria)
+// and each order's maximum likelihood fit (mle-full and the mle
+// criteria). One ArShared serves one series, one fit lag and one
+// threshold: a new series needs a new one.
 struct ArShared {
   struct Order {
     bool made = false;
@@ -49,16 +52,26 @@ struct ArShared {
     bool made = false;
     int status = kArOk;
     std::vector<double> sse;   // yw, ols, burg: each order's SSE over t = k+1 … n
+    std::vector<double> llf;   // and its conditional log-likelihood, once a criterion needs it
     std::vector<Order> fits;   // mle: each order's maximum, 0 … k
-    std::vector<Order> final;  // yw, ols, burg: the fit of each order a method chose, 0 … k
+    std::vector<Order> final;  // yw, ols, burg: the fit of each order a method chose, as made
   };
   struct Burg {
     bool made = false, ok = false;
     std::vector<double> kappa;
     double mean = 0;
   };
+  struct YwEquations {
+    bool made = false;
+    std::vector<double> a, rhs, c;  // far's cr of fit lag k
+    double m = 0, c0 = 0;
+    std::vector<double> work;  // cr's and ar's, farwork(k)
+  };
   std::array<Orders, 4> orders;  // by ArEstimator
-  Burg burg;
+  YwEquations yw;
+  Burg burg;        // arburg, for burg
+  Burg mle_start;   // arburg_serial, for mle
+  LagMoments lags;  // of the lags 0 … k over t = k+1 … n, once made
   Orders& of(ArEstimator e) { return orders[static_cast<std::size_t>(e)]; }
 };
 

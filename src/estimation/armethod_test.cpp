@@ -119,6 +119,27 @@ TEST(ArOls, NestedSumsOfSquaresMatchEachOrdersFit) {
 // level, its residual sum of squares, its criterion. Near the unit circle,
 // with a level far from 0, and at a small n, where the cross products
 // cancel most.
+// The lag moments of a wider stretch from a narrower one's and the few
+// values before it are those made over the wider stretch itself, for
+// every order a burg criterion may choose, at a level far from 0.
+TEST(ArMethod, WidenedLagMomentsAreThoseOfTheWiderStretch) {
+  const int n = 300, k = 10;
+  const std::vector<float> x = ar2(n, 1.2, -0.5, 40.0, 9);
+  LagMoments narrow, wide, direct;
+  lagmoments(x, n, k + 1, k, narrow);
+  for (int p = 0; p < k; ++p) {
+    SCOPED_TRACE("order " + std::to_string(p));
+    lagmoments_widen(x, n, narrow, p + 1, p, wide);
+    lagmoments(x, n, p + 1, p, direct);
+    ASSERT_TRUE(wide.covers(p + 1, p));
+    for (int j = 0; j <= p; ++j) {
+      EXPECT_NEAR(wide.means[j], direct.means[j], 1e-12 * std::fabs(direct.means[j]));
+      for (int i = 0; i <= p; ++i)
+        EXPECT_NEAR(wide.at(i, j), direct.at(i, j), 1e-10 * direct.at(j, j)) << i << ", " << j;
+    }
+  }
+}
+
 TEST(ArMethod, CriteriaOfYwAndBurgAreThoseOfEachOrdersResiduals) {
   struct Case {
     int n, k;

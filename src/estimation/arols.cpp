@@ -4,50 +4,46 @@
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 
-int arols(std::span<const float> x, int n, int first, std::span<const int> L, ArFit& fit) {
+int arols(std::span<const float> x, int n, int first, std::span<const int> L, ArFit& fit,
+          const LagMoments* lm) {
   const int np = static_cast<int>(L.size());
-  const int m = n - first + 1;
-  double ybar = 0.0;
-  for (int t = first; t <= n; ++t) ybar += x[t - 1];
-  ybar /= m;
-  std::vector<double> xb(np), g, gy(np, 0.0), diag(np), gram;
-  lagmeans(x, n, first, L, xb);
+  LagMoments own;
+  if (!lm || !lm->covers(first, np > 0 ? L.back() : 0)) {
+    lagmoments(x, n, first, np > 0 ? L.back() : 0, own);
+    lm = &own;
+  }
   fit.L.assign(L.begin(), L.end());
   fit.phi.assign(np, 0.0);
+  fit.icept = lm->means[0];
   if (np > 0) {
-    // The cross products of lag 0 (x(t) itself) and the lags L.
-    std::vector<int> with0(L.begin(), L.end());
-    with0.push_back(0);
-    std::vector<double> all;
-    laggram(x, n, first, with0, xb, all);
-    g.assign(static_cast<std::size_t>(np) * np, 0.0);
+    // The normal equations of the lags L on x(t) itself (lag 0).
+    std::vector<double> g(static_cast<std::size_t>(np) * np), gy(np), diag(np);
     for (int j = 0; j < np; ++j) {
-      for (int i = 0; i <= j; ++i) g[static_cast<std::size_t>(j) * np + i] = all[static_cast<std::size_t>(j) * (np + 1) + i];
-      gy[j] = all[static_cast<std::size_t>(np) * (np + 1) + j];
+      for (int i = 0; i <= j; ++i) g[static_cast<std::size_t>(j) * np + i] = lm->at(L[i], L[j]);
+      gy[j] = lm->at(0, L[j]);
     }
-    gram = g;  // the standard errors' X_cᵀX_c: the same lags and observations
     int ier = 0;
     dcholdc(g, np, diag, ier);
     if (ier != 0) return kArSingular;
     dcholsl(g, np, diag, gy, fit.phi);
   }
-  fit.icept = ybar;
-  for (int j = 0; j < np; ++j) fit.icept -= fit.phi[j] * xb[j];
-  const int status = arstats(x, n, first, fit, gram);
-  double sse = 0.0;
-  for (double v : fit.e) sse += v * v;
-  fit.sigma2 = sse / m;
-  return status;
+  for (int j = 0; j < np; ++j) fit.icept -= fit.phi[j] * lm->means[L[j]];
+  return arstats(x, n, first, fit, lm);
 }
 
-int arolsorders(std::span<const float> x, int n, int k, std::vector<double>& sse) {
+int arolsorders(std::span<const float> x, int n, int k, std::vector<double>& sse, const LagMoments* lm) {
+  LagMoments own;
+  if (!lm || !lm->covers(k + 1, k)) {
+    lagmoments(x, n, k + 1, k, own);
+    lm = &own;
+  }
   // Columns 0 … k−1 are the lags 1 … k, column k is x(t) itself (lag 0).
-  std::vector<int> lags(k + 1);
-  std::vector<double> g, diag(k + 1);
-  for (int j = 0; j <= k; ++j) lags[j] = j < k ? j + 1 : 0;
-  laggram(x, n, k + 1, lags, {}, g);
   const int N = k + 1;
-  const double syy = g[static_cast<std::size_t>(k) * N + k];
+  auto lag = [k](int c) { return c < k ? c + 1 : 0; };
+  std::vector<double> g(static_cast<std::size_t>(N) * N), diag(N);
+  for (int j = 0; j < N; ++j)
+    for (int i = 0; i < N; ++i) g[static_cast<std::size_t>(j) * N + i] = lm->at(lag(i), lag(j));
+  const double syy = lm->at(0, 0);
   int ier = 0;
   dcholdc(g, N, diag, ier);
   sse.assign(k + 1, 0.0);

@@ -3,8 +3,8 @@
 # vector loop of a kernel object moves a vector register to or from the
 # stack (tests/kernels/stack_loops.awk), and no kernel calls memmove or
 # memcpy (a copy of a window the compiler did not turn into register
-# moves). Checked on the build's own kernel objects, then on the lag sums
-# and the fit's residual pass compiled again at -O2, and, for the calls,
+# moves). Checked on the build's own kernel objects, then on the lag sums,
+# the fit's residual pass and the method estimators' sums compiled again at -O2, and, for the calls,
 # at -O1 and -Os, for every level of this build.
 #   registers_check.sh OBJDUMP CXX SOURCE_DIR X86_64(ON|OFF) "OBJECT;OBJECT;..."
 set -euo pipefail
@@ -39,7 +39,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 levels=(baseline x86-64-v2 x86-64-v3 x86-64-v4)
 [ "$x86" = ON ] || levels=(baseline)
-files=(estimation/lagsum_exact_kernel:fast estimation/lagsum_rounded_kernel:off estimation/far_kernel:off)
+files=(estimation/lagsum_exact_kernel:fast estimation/lagsum_rounded_kernel:off estimation/far_kernel:off
+  estimation/arsums_kernel:off)
 for i in "${!levels[@]}"; do
   march=()
   [ "${levels[$i]}" = baseline ] || march=(-march="${levels[$i]}")

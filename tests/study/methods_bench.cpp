@@ -90,11 +90,17 @@ double listed_together(const std::vector<std::vector<float>>& xs, const std::str
   return best;
 }
 
-// With arguments, only the methods named (for a profile of one method).
+// With arguments, only the methods named (for a profile of one method);
+// "together-EST" times EST-full and its four criteria listed together.
 int only(int argc, char** argv) {
   std::vector<std::vector<float>> xs;
   for (int k = 0; k < kSeries; ++k) xs.push_back(series(1000 + k));
-  for (int a = 1; a < argc; ++a) std::printf("%-10s %10.1f\n", argv[a], per_fit(xs, argv[a]) * 1e6);
+  for (int a = 1; a < argc; ++a) {
+    const std::string name = argv[a], prefix = "together-";
+    const double t = name.rfind(prefix, 0) == 0 ? listed_together(xs, name.substr(prefix.size()))
+                                                : per_fit(xs, argv[a]);
+    std::printf("%-10s %10.1f\n", argv[a], t * 1e6);
+  }
   return 0;
 }
 
@@ -117,9 +123,9 @@ int main(int argc, char** argv) {
       std::printf("%-10s %10.1f %7.2f\n", name.c_str(), t * 1e6, t / base);
       added += t - full;
     }
-    std::printf("%-10s %10s %7.2f  (the four criteria's cost over %s-full, in default fits)\n", "", "", added / base, est);
+    std::printf("%-10s %10s %7.2f  (the four criteria's cost over %s-full, in built-in fits)\n", "", "", added / base, est);
     const double together = listed_together(xs, est);
-    std::printf("%-10s %10.1f %7.2f  (%s-full and its four criteria listed together: %.2f default fits over %s-full)\n",
+    std::printf("%-10s %10.1f %7.2f  (%s-full and its four criteria listed together: %.2f built-in fits over %s-full)\n",
                 "together", together * 1e6, together / base, est, (together - full) / base, est);
   }
   return 0;
