@@ -78,7 +78,7 @@ TEST(Methods, EachMethodOfEachRunInTurn) {
   EXPECT_NE(summary.find(" Paired with yw-t on the same series"), std::string::npos);
 }
 
-TEST(Methods, YwTAloneIsTheDefaultFitUnderItsTitle) {
+TEST(Methods, YwTAloneIsTheBuiltInFitUnderItsTitle) {
   // The same series and fit: the sections after the title are those of a
   // block without method=, and the study files differ by the method column.
   Job plain, listed;
