@@ -28,18 +28,30 @@ class FileSource : public Source {
     bool any = false;  // a character or an end-of-line was seen
     for (;;) {
       if (at_ == end_ && !fill()) return any;
-      char c = buf_[at_++];
       if (after_cr_) {
         after_cr_ = false;
-        if (c == '\n') continue;  // the LF of a CR LF
+        if (buf_[at_] == '\n') {  // the LF of a CR LF
+          ++at_;
+          continue;
+        }
       }
-      if (c == '\n') return true;
-      if (c == '\r') {
-        after_cr_ = true;
-        return true;
+      // The characters up to the end of the line or of the buffer, as
+      // many of them kept as the line has room for.
+      const char* p = buf_ + at_;
+      const char* const e = buf_ + end_;
+      const char* stop = p;
+      while (stop != e && *stop != '\n' && *stop != '\r') ++stop;
+      const auto n = static_cast<std::size_t>(stop - p);
+      if (n > 0) {
+        any = true;
+        const std::size_t room = kLineKept - std::min(line.size(), kLineKept);
+        line.append(p, std::min(n, room));
       }
-      any = true;
-      if (line.size() < kLineKept) line.push_back(c);
+      at_ += n;
+      if (stop == e) continue;
+      ++at_;
+      after_cr_ = *stop == '\r';
+      return true;
     }
   }
 
