@@ -72,12 +72,25 @@ mkdir "$work/L" "$work/M"
 { program 10000; b=$(block 500 2 10); for ((i = 0; i < 10000; i++)); do echo "$b"; done; } \
   >"$work/M/quintrel.cnl"
 
-# time_job JOB LABEL PROGRAM: one run in a fresh directory, one line of
-# "wall user sys peakKB minor-faults" appended to $work/JOB.LABEL.
+# timed FILE COMMAND...: one run of the command, one line of
+# "wall user sys peakKB minor-faults" appended to FILE. The times are the
+# shell's (milliseconds; GNU time's own start, about 2 ms, is in
+# them), memory and faults GNU time's: GNU time alone prints processor time
+# to 10 ms, too coarse for job M's 0.15 s.
+timed() {
+  local out=$1 t
+  shift
+  local TIMEFORMAT='%3R %3U %3S'
+  t=$({ time /usr/bin/time -f '%M %R' -o "$work/mem.t" "$@" </dev/null >/dev/null 2>&1; } 2>&1)
+  echo "$t $(cat "$work/mem.t")" >>"$out"
+}
+
+# time_job JOB LABEL PROGRAM: one run in a fresh directory, its line
+# appended to $work/JOB.LABEL.
 time_job() {
   local dir=$work/run
   rm -rf "$dir" && mkdir "$dir" && cp "$work/$1/quintrel.cnl" "$dir/"
-  (cd "$dir" && /usr/bin/time -f '%e %U %S %M %R' -a -o "$work/$1.$2" "$3" </dev/null >/dev/null 2>&1)
+  timed "$work/$1.$2" "$3" "$dir"
 }
 
 # best and median of a column of numbers
@@ -257,12 +270,12 @@ check_floor() {
 }
 
 # time_floor JOB LABEL PROGRAM: one timed run of a floor in a fresh
-# directory holding the job's control file, one line of
-# "wall user sys peakKB minor-faults" appended to $work/JOB.LABEL.
+# directory holding the job's control file, its line appended to
+# $work/JOB.LABEL.
 time_floor() {
   local dir=$work/frun
   fresh "$dir" "$work/$1/quintrel.cnl"
-  /usr/bin/time -f '%e %U %S %M %R' -a -o "$work/$1.$2" "$3" "$dir" >/dev/null 2>&1 </dev/null
+  timed "$work/$1.$2" "$3" "$dir"
 }
 
 # median processor time of a file of time lines
@@ -285,7 +298,7 @@ floor_table() {
     done
   done
   echo
-  echo "Floor: jobs L and M against bench/floor.c, processor time (user + sys), medians of $runs runs"
+  echo "Floor: jobs L and M against bench/floor.c, processor time (user + sys, to the millisecond), medians of $runs runs"
   echo "in one sitting, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //');"
   echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
   local fl=$work/floor.${floor_ccs[0]}.${cpu_levels[0]}
