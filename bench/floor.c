@@ -34,8 +34,8 @@
  *     flushes each run's records before the next run. The labels are the
  *     report's, so the files have the tool's sizes (the bench checks them).
  *
- * Left out: the check of the series for overflow and the job's other
- * files (the lock, the console's lines).
+ * Left out: the check of the series for overflow, the lock and the
+ * resume journal of the job, and the console's lines.
  *
  * Like the tool, and for the same reason (the same bits at every level),
  * no sum is reordered beyond eight interleaved partial sums (lane i mod 8),
@@ -726,7 +726,7 @@ static char* fint(char* p, long v, int w) {
   return digits_right(p, w, q, (int)(d + sizeof d - q), v < 0);
 }
 
-static char* ffix(char* p, double v, int w, int d) {
+static char* ffix(char* p, double v, int w, int d) { /* d <= 9 */
   static const double pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
   const double a = fabs(v) * pow10[d] + 0.5;
   if (!(a < 1e18)) {
