@@ -1,26 +1,41 @@
 /* The floor of jobs L and M: the work of a run the tool cannot do without,
  * as plain C, built by scripts/bench.sh for each processor level (-O3 and
- * that level's -march) with each compiler. One run of n values:
+ * that level's -march) with each compiler. Once:
+ *
+ *   - the control file: read whole in one read call, its lines scanned
+ *     for the settings (runs, threshold, seed; each run block's size, AR
+ *     lag, fit lag, magnitude, frequency, standard deviation).
+ *
+ * Each run of n values:
  *
  *   - the innovations: the same uniform generator (xoshiro256+, seeded
  *     from the job's seed and the run number), the polar method's attempts
  *     and one logarithm per accepted pair;
- *   - the AR(p) recursion of the simulated model (the roots' layout of
- *     magnitude 0.9, frequency 0.1), in double, stored in single precision,
- *     past the same burn-in and with the same continuation;
+ *   - the AR(p) recursion of the simulated model (the roots' layout of the
+ *     block's magnitude and frequency), in double, stored in single
+ *     precision, past the same burn-in and with the same continuation;
  *   - the four moments and the extremes of the series;
  *   - the fit: the mean, the autocovariances up to the fit lag, and pass
  *     after pass the Cholesky solve, the residuals and their sums, the
- *     inverse for the standard errors and the lag test, until every lag
- *     left passes;
+ *     adjusted R square, the inverse for the standard errors and the lag
+ *     test, until every lag left passes;
  *   - the whiteness test: the moments of the residuals, their
- *     standardisation and the lag sums up to lround(m^0.4) lags, and the
- *     statistic Q.
+ *     standardisation and the lag sums up to lround(m^0.4) lags, the
+ *     statistic Q and its chi-squared probability (the incomplete gamma
+ *     function);
+ *   - the roots of the fitted model (Laguerre's method, deflation,
+ *     polishing, sorted by real part), their amplitudes and periods, and
+ *     those of the simulated model;
+ *   - the run's records: the sections of ARfit.out and Sim.log with the
+ *     same numbers in fields of the same widths, formatted by the small
+ *     fixed-decimal and integer writers below (the general-notation fields
+ *     of the report are written as fixed decimals in their widths), each
+ *     file's records of the run written with one write call, as the tool
+ *     flushes each run's records before the next run. The labels are the
+ *     report's, so the files have the tool's sizes (the bench checks them).
  *
- * Left out: reading the control file, every report and record, the check
- * of the series for overflow, the roots of the fitted model and the
- * chi-squared probability of Q (the lag test decides from erf, as the tool
- * does for all but borderline cases).
+ * Left out: the check of the series for overflow, the lock and the
+ * resume journal of the job, and the console's lines.
  *
  * Like the tool, and for the same reason (the same bits at every level),
  * no sum is reordered beyond eight interleaved partial sums (lane i mod 8),
@@ -32,13 +47,18 @@
  * with the lags and white_q of the tool's Runs.csv. The vectors are GNU C
  * vector types (both compilers have them) of the level's own width.
  *
- *   floor RUNS N P FITLAG [SEED]
+ *   floor DIR    (reads DIR/quintrel.cnl, writes DIR/ARfit.out, DIR/Sim.log)
  */
+#include <complex.h>
+#include <fcntl.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #ifdef __FMA__
 #define MADD(acc, a, b) fma((a), (b), (acc))
@@ -355,7 +375,7 @@ static void lagsums(GroupFn* strided, GroupFn* group, GroupFn* one, const double
 struct Fit {
   int p, np, L[128];
   double m, c0, c[128], phi[128], diag[128], a[128 * 128], rhs[128];
-  float se[128];
+  float se[128], adjr2, s;
 };
 
 static double mean8(const float* x, long n) {
@@ -519,7 +539,9 @@ static int fit(const float* x, long n, struct Fit* f, double* w, double* r, floa
     double s1, s2;
     residuals(x, n, f, w, r, e, &s1, &s2);
     const double nres = (double)(n - f->np), ebar = s1 / nres, sse = s2 - nres * ebar * ebar;
-    const float s = (float)sqrt(sse / (n - f->np - 1));
+    const float s = (float)sqrt(sse / (n - f->np - 1)), r2 = 1.0f - (float)(sse / f->c0);
+    f->adjr2 = r2 - (1.0f - r2) * (float)(f->np - 1) / (float)(n - f->np);
+    f->s = s;
     const int count = significant(f, s, alpha);
     if (count == f->np || count == 0) return count;
     f->np = count;
@@ -529,16 +551,22 @@ static int fit(const float* x, long n, struct Fit* f, double* w, double* r, floa
 
 /* ---- the whiteness test ---- */
 
-static double whiteness(float* z, long m, double* w) {
+struct White {
+  double mean, sd, skew, kurt, q;
+  float hi, lo;
+  int lags;
+};
+
+/* The moments of the residuals z[0 .. m-1], their standardisation, the lag
+ * sums and Q. */
+static void whiteness(float* z, long m, double* w, struct White* out) {
 #if J > 0
   GroupFn* const strided = strided_exact;
 #else
   GroupFn* const strided = 0;
 #endif
-  double mean, sd, skew, kurt;
-  float hi, lo;
-  moments(z, m, &mean, &sd, &skew, &kurt, &hi, &lo);
-  const float fm = (float)mean, scale = 1.0f / (float)sd;
+  moments(z, m, &out->mean, &out->sd, &out->skew, &out->kurt, &out->hi, &out->lo);
+  const float fm = (float)out->mean, scale = 1.0f / (float)out->sd;
   for (long i = 0; i < m; ++i) z[i] = (z[i] - fm) * scale;
   const int K = (int)lround(powf((float)m, 0.40000001f));
   const int lags = K < m - 1 ? K : (int)(m - 1);
@@ -550,50 +578,510 @@ static double whiteness(float* z, long m, double* w) {
   }
   double q = 0.0;
   for (int k = 1; k <= lags; ++k) q += S[k - 1] * S[k - 1] / (m - k);
-  return (float)q;
+  out->q = (float)q;
+  out->lags = K;
 }
 
+/* The probability that a chi-squared variable of nu degrees of freedom
+ * exceeds q: the regularised upper incomplete gamma function Q(nu/2, q/2),
+ * by its series below a + 1 and its continued fraction above. */
+static double chi2_upper(double q, int nu) {
+  const double a = 0.5 * nu, x = 0.5 * q;
+  if (x <= 0.0) return 1.0;
+  const double lead = exp(-x + a * log(x) - lgamma(a));
+  if (x < a + 1.0) {
+    double ap = a, term = 1.0 / a, sum = term;
+    for (int i = 0; i < 500 && fabs(term) > fabs(sum) * 1e-15; ++i) {
+      ap += 1.0;
+      term *= x / ap;
+      sum += term;
+    }
+    return 1.0 - sum * lead;
+  }
+  double b = x + 1.0 - a, c = 1e300, d = 1.0 / b, h = d;
+  for (int i = 1; i < 500; ++i) {
+    const double an = -i * (i - a);
+    b += 2.0;
+    d = an * d + b;
+    d = fabs(d) < 1e-300 ? 1e-300 : d;
+    c = b + an / c;
+    c = fabs(c) < 1e-300 ? 1e-300 : c;
+    d = 1.0 / d;
+    const double del = d * c;
+    h *= del;
+    if (fabs(del - 1.0) < 1e-15) break;
+  }
+  return lead * h;
+}
+
+/* ---- the roots of the fitted model ---- */
+
+/* One root of the polynomial a[0] + a[1] z + ... + a[m] z^m by Laguerre's
+ * method from *x; 0 when it converged. */
+static int laguerre(const double complex* a, int m, double complex* x) {
+  static const double frac[] = {0.0, 0.5, 0.25, 0.75, 0.13, 0.38, 0.62, 0.88, 1.0};
+  for (int it = 1; it <= 80; ++it) {
+    double complex b = a[m], d = 0.0, f = 0.0;
+    const double abx = cabs(*x);
+    double err = cabs(b);
+    for (int j = m - 1; j >= 0; --j) {
+      f = *x * f + d;
+      d = *x * d + b;
+      b = *x * b + a[j];
+      err = cabs(b) + abx * err;
+    }
+    if (cabs(b) <= err * 1e-15) return 0;
+    const double complex g = d / b, g2 = g * g, h = g2 - 2.0 * f / b;
+    const double complex sq = csqrt((m - 1) * (m * h - g2)), gp = g + sq, gm = g - sq;
+    const double big = cabs(gp) > cabs(gm) ? cabs(gp) : cabs(gm);
+    const double complex dx = big > 0.0 ? m / (cabs(gp) > cabs(gm) ? gp : gm)
+                                        : (1.0 + abx) * cexp(I * (double)it);
+    const double complex x1 = *x - dx;
+    if (x1 == *x) return 0;
+    *x = it % 10 ? x1 : *x - frac[(it / 10) % 9] * dx;
+  }
+  return 1;
+}
+
+/* The roots of z^M - sum phi(j) z^(M - L(j)), M = L[np-1], single-precision
+ * coefficients as the tool has them: found one by one on the deflated
+ * polynomial, polished on the whole one, in ascending order of real part.
+ * Their amplitudes and periods (0 for a real root) to amp and period;
+ * returns M, or 0 when a root did not converge. */
+static int roots(const struct Fit* f, int np, double* amp, double* period) {
+  const int m = f->L[np - 1];
+  double complex c[129], dc[129], z[128];
+  for (int j = 0; j <= m; ++j) c[j] = 0.0;
+  c[m] = 1.0;
+  for (int j = 0; j < np; ++j) c[m - f->L[j]] = (double)(float)-f->phi[j];
+  for (int j = 0; j <= m; ++j) dc[j] = c[j];
+  for (int k = m; k >= 1; --k) {
+    double complex x = 0.0;
+    if (laguerre(dc, k, &x)) return 0;
+    if (fabs(cimag(x)) <= 2e-6 * fabs(creal(x))) x = creal(x);
+    z[k - 1] = x;
+    double complex b = dc[k];
+    for (int j = k - 1; j >= 0; --j) {
+      const double complex t = dc[j];
+      dc[j] = b;
+      b = x * b + t;
+    }
+  }
+  for (int k = 0; k < m; ++k)
+    if (laguerre(c, m, &z[k])) return 0;
+  for (int k = 1; k < m; ++k) {
+    const double complex x = z[k];
+    int i = k;
+    for (; i > 0 && creal(z[i - 1]) > creal(x); --i) z[i] = z[i - 1];
+    z[i] = x;
+  }
+  for (int k = 0; k < m; ++k) {
+    const float re = (float)creal(z[k]), im = (float)cimag(z[k]);
+    const float a = sqrtf(re * re + im * im);
+    amp[k] = a;
+    if (fabsf(im) < 1e-15f || fabsf(im) <= 1e-4f * a) {
+      period[k] = 0.0;
+    } else {
+      const double p = fabs(2.0 * 3.141592653589793 / atan2((double)im, (double)re));
+      period[k] = (float)(p < 10000.0 ? p : 10000.0);
+    }
+  }
+  return m;
+}
+
+/* ---- the records ---- */
+
+/* Fields appended at p, which each returns advanced: n blanks, a text, an
+ * integer right-aligned in w columns, a fixed-decimal number of d
+ * decimals in w columns (rounded half away from zero, its 0 before the
+ * point left out when only that makes it fit, asterisks when it does
+ * not), a newline. */
+static char* blanks(char* p, int n) {
+  memset(p, ' ', (size_t)n);
+  return p + n;
+}
+
+static char* text(char* p, const char* s) {
+  const size_t len = strlen(s);
+  memcpy(p, s, len);
+  return p + len;
+}
+
+static char* digits_right(char* p, int w, const char* d, int len, int neg) {
+  if (len + neg > w) {
+    memset(p, '*', (size_t)w);
+    return p + w;
+  }
+  p = blanks(p, w - len - neg);
+  if (neg) *p++ = '-';
+  memcpy(p, d, (size_t)len);
+  return p + len;
+}
+
+static char* fint(char* p, long v, int w) {
+  char d[24], *q = d + sizeof d;
+  unsigned long u = v < 0 ? (unsigned long)-v : (unsigned long)v;
+  do *--q = (char)('0' + u % 10);
+  while (u /= 10);
+  return digits_right(p, w, q, (int)(d + sizeof d - q), v < 0);
+}
+
+static char* ffix(char* p, double v, int w, int d) { /* d <= 9 */
+  static const double pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  const double a = fabs(v) * pow10[d] + 0.5;
+  if (!(a < 1e18)) {
+    memset(p, '*', (size_t)w);
+    return p + w;
+  }
+  uint64_t u = (uint64_t)a;
+  char s[24], *q = s + sizeof s;
+  for (int i = 0; i < d; ++i, u /= 10) *--q = (char)('0' + u % 10);
+  *--q = '.';
+  do *--q = (char)('0' + u % 10);
+  while (u /= 10);
+  int len = (int)(s + sizeof s - q);
+  const int neg = signbit(v) != 0;
+  if (len + neg > w && len > 2 && q[0] == '0') {
+    ++q;
+    --len;
+  }
+  return digits_right(p, w, q, len, neg);
+}
+
+/* A general-notation field of the report written as fixed decimals in its
+ * w columns: the number in w - 4, then the four columns of an exponent. */
+static char* fgen(char* p, double v, int w, int d) { return blanks(ffix(p, v, w - 4, d), 4); }
+
+static char* nl(char* p) {
+  *p++ = '\n';
+  return p;
+}
+
+static char* rule(char* p, char c, int n) {
+  *p++ = ' ';
+  memset(p, c, (size_t)n);
+  return nl(p + n);
+}
+
+/* The root listing: 16 columns a root, at most 70 roots a record. */
+static char* root_groups(char* p, const double* amp, const double* period, int m) {
+  for (int k0 = 0; k0 < m; k0 += 70) {
+    const int k1 = m < k0 + 70 ? m : k0 + 70;
+    for (int k = k0; k < k1; ++k) p = blanks(ffix(text(fint(p, k + 1, 3), " - "), amp[k], 8, 3), 2);
+    p = nl(p);
+    for (int k = k0; k < k1; ++k) p = blanks(ffix(blanks(p, 6), period[k], 8, 2), 2);
+    p = nl(p);
+  }
+  return p;
+}
+
+/* Everything a run writes, with the block it belongs to. */
+struct Run {
+  long run, n;
+  int p, fitlag, nburn, count;
+  float rmag, rfreq, sig, pthresh, adjr2, s;
+  const float* a;
+  double mean, sd, skew, kurt, hi, lo;
+  double pval;
+  struct White white;
+  double tamp[64], tperiod[64], famp[128], fperiod[128];
+  int nroots;
+};
+
+static char* moment_records(char* p, double mean, double sd, double skew, double kurt, double hi, double lo,
+                            int fixed_kurtosis) {
+  p = fgen(text(fgen(text(blanks(p, 7), " Mean = "), mean, 12, 4), "  Sig = "), sd, 12, 4);
+  p = nl(nl(p));
+  p = text(fgen(text(blanks(p, 7), " Skewness = "), skew, 12, 3), "  Kurtosis = ");
+  p = fixed_kurtosis ? ffix(p, kurt, 12, 2) : fgen(p, kurt, 14, 2);
+  p = nl(nl(p));
+  p = fgen(text(fgen(text(blanks(p, 7), " Max ="), hi, 17, 5), "  Min ="), lo, 17, 5);
+  return nl(nl(p));
+}
+
+static char* coefficient(char* p, const struct Fit* f, const struct Run* r, int j, int w, int d) {
+  const int lag = f->L[j];
+  const float truth = lag <= r->p ? r->a[lag - 1] : 0.0f, t = (float)f->phi[j] / f->se[j];
+  p = text(fint(text(blanks(p, 2), "a("), lag, 2), ") = ");
+  p = text(ffix(p, truth, w, d), "  a^ = ");
+  p = text(ffix(p, -f->phi[j], w, d), "  Std Error(a^) ");
+  p = text(ffix(p, f->se[j], 9, 4), "  t= ");
+  return nl(ffix(p, -t, 11, 2));
+}
+
+/* Columns of a run number: its digits, at least 3. */
+static int run_width(long run) {
+  int d = 1;
+  while (run >= 10) run /= 10, ++d;
+  return d > 3 ? d : 3;
+}
+
+/* The run's section of the report: its settings, then the fit's. */
+static char* report_head(char* p, const struct Run* r, int several) {
+  if (several) {
+    p = nl(text(blanks(p, 15), "|==============|"));
+    p = nl(text(fint(text(blanks(p, 15), "| Run No. "), r->run, run_width(r->run)), "  |"));
+    p = nl(nl(text(blanks(p, 15), "|==============|")));
+  }
+  p = nl(nl(text(fint(text(blanks(p, 7), "AR("), r->p, 2), ") Model with no Trend")));
+  p = text(fint(text(blanks(p, 2), "Lag for AR fit = "), r->fitlag, 6), "  AR fit p-value threshold");
+  p = nl(nl(ffix(p, r->pthresh, 7, 4)));
+  p = text(fint(text(blanks(p, 2), "N = "), r->n, 9), "  Max Root Magnitude = ");
+  p = nl(nl(ffix(p, r->rmag, 9, 3)));
+  p = text(ffix(text(blanks(p, 2), "Input sig = "), r->sig, 7, 3), "       Noise Model is gaussian");
+  p = nl(nl(blanks(p, 17)));
+  p = nl(text(fint(blanks(p, 2), r->nburn, 8), " Recursions to achieve stationarity of the AR process"));
+  return rule(p, '*', 77);
+}
+
+static char* report_fit(char* p, const struct Fit* f, const struct Run* r) {
+  p = nl(nl(text(fint(text(blanks(nl(p), 17), "AR("), r->count, 3), ") parameters / t values")));
+  p = fgen(text(ffix(text(blanks(p, 6), "Adjusted R Square = "), r->adjr2, 5, 3), "  Std Error of AR Fit = "),
+           r->s, 10, 3);
+  p = nl(p);
+  p = text(blanks(p, 7), "p-Value Threshold for the Iterative AR Prewhitening Method = ");
+  p = nl(nl(ffix(p, r->pthresh, 5, 3)));
+  p = rule(nl(text(blanks(p, 7), "Estimates of the AR Coefficients and their Statistics")), '=', 57);
+  for (int j = 0; j < r->count; ++j) p = coefficient(p, f, r, j, 12, 5);
+  if (r->p > 1) {
+    p = nl(rule(p, '=', 57));
+    p = nl(nl(text(blanks(p, 7), "True Amplitudes & Periods of the Roots of the AR Polynomial")));
+    p = root_groups(p, r->tamp, r->tperiod, r->p);
+  }
+  p = nl(rule(p, '=', 57));
+  p = nl(text(blanks(p, 7), "Amplitudes & Periods of the Roots of the AR Polynomial"));
+  p = rule(nl(text(blanks(p, 11), "A real root is given a period = 0.")), '=', 57);
+  p = root_groups(p, r->famp, r->fperiod, r->nroots);
+  p = nl(rule(p, '=', 57));
+  p = rule(nl(text(blanks(p, 7), "Statistics for the AR series")), '*', 57);
+  p = moment_records(p, r->mean, r->sd, r->skew, r->kurt, r->hi, r->lo, 0);
+  p = nl(rule(p, '=', 57));
+  p = nl(nl(ffix(text(blanks(p, 7), "Whiteness test statistic p-value = "), r->pval, 7, 3)));
+  p = nl(rule(nl(text(blanks(p, 7), "Statistics for the Residuals")), '*', 57));
+  const struct White* w = &r->white;
+  return moment_records(p, w->mean, w->sd, w->skew, w->kurt, w->hi, w->lo, 1);
+}
+
+static char* report_nolag(char* p, const struct Run* r) {
+  p = text(nl(p), " No lag is significant after the iterative least squares AR fit is done\n\n");
+  p = fint(text(blanks(p, 7), "po = 0  Run = "), r->run, run_width(r->run));
+  return nl(nl(p));
+}
+
+/* The run's section of the log. */
+static char* log_run(char* p, const struct Fit* f, const struct Run* r) {
+  p = text(fint(text(blanks(p, 2), "N = "), r->n, 9), "  Max Root Magnitude = ");
+  p = nl(text(fint(text(ffix(p, r->rmag, 9, 3), " AR("), r->p, 2), ") model"));
+  p = text(ffix(text(blanks(p, 2), "Innovations sig = "), r->sig, 7, 3), "       Innovations gaussian");
+  p = nl(blanks(p, 17));
+  for (int j = 0; j < r->count; ++j) p = coefficient(p, f, r, j, 7, 3);
+  p = rule(p, '=', 57);
+  p = root_groups(p, r->famp, r->fperiod, r->nroots);
+  return nl(rule(p, '*', 57));
+}
+
+static char* footer(char* p, double seconds) {
+  p = text(p, " Version  2-16-2007\n Date & Time Sun Jan 01 00:00:00 2027\n");
+  return text(ffix(text(p, " Elapsed time = "), seconds, 9, 2), "  secs\n");
+}
+
+/* One write call for the whole of buf .. end. */
+static void put(int fd, const char* buf, const char* end) {
+  while (buf < end) {
+    const ssize_t k = write(fd, buf, (size_t)(end - buf));
+    if (k <= 0) {
+      perror("floor: write");
+      exit(1);
+    }
+    buf += k;
+  }
+}
+
+/* ---- the control file ---- */
+
+struct Block {
+  long n;
+  int p, fitlag;
+  float rmag, rfreq, sig;
+};
+
+struct Control {
+  long runs, nblocks;
+  uint64_t seed;
+  float pthresh;
+  struct Block* block;
+};
+
+/* The value after "key=" on the line at s, when the line starts with key. */
+static const char* value(const char* s, const char* key) {
+  const size_t k = strlen(key);
+  return strncmp(s, key, k) == 0 && s[k] == '=' ? s + k + 1 : 0;
+}
+
+/* Reads the control file whole, in one read, and takes the settings the
+ * floor uses from its lines: the program block's runs, threshold and seed,
+ * each run block's size, AR lag, fit lag, magnitude, frequency and
+ * standard deviation. Only gaussian runs without a trend are the floor's. */
+static void control(const char* path, struct Control* c) {
+  const int fd = open(path, O_RDONLY);
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    perror(path);
+    exit(2);
+  }
+  char* text = malloc((size_t)st.st_size + 1);
+  ssize_t got = 0;
+  while (got < st.st_size) {
+    const ssize_t k = read(fd, text + got, (size_t)(st.st_size - got));
+    if (k <= 0) exit(2);
+    got += k;
+  }
+  text[got] = 0;
+  close(fd);
+  c->runs = 0;
+  c->seed = 12345;
+  c->pthresh = 0.05f;
+  c->nblocks = 0;
+  long cap = 16;
+  c->block = malloc(sizeof *c->block * (size_t)cap);
+  int in_program = 1, begun = 0;
+  struct Block b = {0, 0, 0, 0.9f, 0.1f, 1.0f};
+  for (const char* s = text; *s;) {
+    const char* v;
+    if (*s == '#') {
+      if (!in_program && begun) {
+        if (c->nblocks == cap) c->block = realloc(c->block, sizeof *c->block * (size_t)(cap *= 2));
+        c->block[c->nblocks++] = b;
+      }
+      in_program = begun = 0;
+    } else if (in_program) {
+      if ((v = value(s, "runs"))) c->runs = atol(v);
+      else if ((v = value(s, "threshold"))) c->pthresh = strtof(v, 0);
+      else if ((v = value(s, "seed"))) c->seed = strtoull(v, 0, 10);
+    } else {
+      begun = 1;
+      if ((v = value(s, "size"))) b.n = atol(v);
+      else if ((v = value(s, "AR lag"))) b.p = atoi(v);
+      else if ((v = value(s, "fit"))) b.fitlag = atoi(v + 3);
+      else if ((v = value(s, "magnitude"))) b.rmag = strtof(v, 0);
+      else if ((v = value(s, "frequency"))) b.rfreq = strtof(v, 0);
+      else if ((v = value(s, "std dev"))) b.sig = strtof(v, 0);
+      else if (((v = value(s, "model")) && strncmp(v, "gaussian", 8)) || ((v = value(s, "type")) && strncmp(v, "none", 4))) {
+        fprintf(stderr, "floor: only gaussian runs without a trend\n");
+        exit(2);
+      }
+    }
+    const char* e = strchr(s, '\n');
+    s = e ? e + 1 : s + strlen(s);
+  }
+  free(text);
+  if (c->runs < 1 || c->nblocks < 1) exit(2);
+  for (long i = 0; i < c->nblocks; ++i) {
+    const struct Block* k = &c->block[i];
+    if (k->n < 2 * k->fitlag + 2 || k->p < 1 || k->p > 50 || k->fitlag < 1 || k->fitlag > 100 || k->sig != 1.0f)
+      exit(2);
+  }
+}
+
+/* The true roots of the layout: amplitude and period of each. */
+static void true_roots(int p, float rmag, float rfreq, double* amp, double* period) {
+  const int h = p / 2;
+  for (int k = 1; k <= h; ++k) {
+    amp[k - 1] = amp[k + h - 1] = rmag * (1.0 - (k - 1) / (0.75 * p));
+    period[k - 1] = period[k + h - 1] = k / rfreq;
+  }
+  if (p % 2) {
+    amp[p - 1] = rmag * (1.0 - (h - 1) / (0.75 * p)) / 3.0;
+    period[p - 1] = 0.0;
+  }
+}
+
+enum { REPORT = 1 << 18 };
+
 int main(int argc, char** argv) {
-  if (argc != 5 && argc != 6) {
-    fprintf(stderr, "usage: floor RUNS N P FITLAG [SEED]\n");
+  if (argc != 2) {
+    fprintf(stderr, "usage: floor DIR (reads DIR/quintrel.cnl, writes DIR/ARfit.out and DIR/Sim.log)\n");
     return 2;
   }
-  const long runs = atol(argv[1]), n = atol(argv[2]);
-  const int p = atoi(argv[3]), fitlag = atoi(argv[4]);
-  const uint64_t job_seed = argc == 6 ? strtoull(argv[5], 0, 10) : 12345;
-  const float rmag = 0.9f, rfreq = 0.1f;
-  const float alpha = 0.05f;
-  if (runs < 1 || n < 2 * fitlag + 2 || p < 1 || p > 50 || fitlag < 1 || fitlag > 100) return 2;
-  const int nburn = (int)lroundf(-4.0f / (float)log10((double)(0.9f - 0.00001f)));
-  const long ntotal = p + 51 + n + nburn;
-  float a[64];
-  model(p, rmag, rfreq, a);
-  float* e = malloc(sizeof *e * (size_t)ntotal);
-  float* g = malloc(sizeof *g * (size_t)(ntotal + 1));
-  float* res = malloc(sizeof *res * (size_t)n);
+  const clock_t start = clock();
+  char path[4096];
+  snprintf(path, sizeof path, "%s/quintrel.cnl", argv[1]);
+  struct Control c;
+  control(path, &c);
+  const int several = c.runs > 1;
+  snprintf(path, sizeof path, "%s/ARfit.out", argv[1]);
+  const int out = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  snprintf(path, sizeof path, "%s/Sim.log", argv[1]);
+  const int log = several ? open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644) : 1;
+  if (out < 0 || log < 0) return 1;
+  long nmax = 0;
+  int pmax = 0;
+  for (long i = 0; i < c.nblocks; ++i) {
+    nmax = c.block[i].n > nmax ? c.block[i].n : nmax;
+    pmax = c.block[i].p > pmax ? c.block[i].p : pmax;
+  }
+  const long tmax = pmax + 51 + nmax + 1000;
+  float* e = malloc(sizeof *e * (size_t)tmax);
+  float* g = malloc(sizeof *g * (size_t)(tmax + 1));
+  float* res = malloc(sizeof *res * (size_t)nmax);
   double* w = malloc(sizeof *w * (FAR_TILE + 1024));
   double* r = malloc(sizeof *r * FAR_TILE);
+  char* obuf = malloc(REPORT);
+  char* lbuf = malloc(REPORT);
   static struct Fit f;
-  if (!e || !g || !res || !w || !r) return 1;
-  double q = 0.0, moments_sum = 0.0;
-  for (long run = 1; run <= runs; ++run) {
-    seed(mix64(mix64(job_seed) ^ (uint64_t)(uint32_t)run));
+  static struct Run run;
+  if (!e || !g || !res || !w || !r || !obuf || !lbuf) return 1;
+  double q = 0.0;
+  float a[64];
+  for (run.run = 1; run.run <= c.runs; ++run.run) {
+    const struct Block* b = &c.block[run.run <= c.nblocks ? run.run - 1 : c.nblocks - 1];
+    const long n = run.n = b->n;
+    run.p = b->p;
+    run.fitlag = b->fitlag;
+    run.rmag = b->rmag;
+    run.rfreq = b->rfreq;
+    run.sig = b->sig;
+    run.pthresh = c.pthresh;
+    run.a = a;
+    run.nburn = (int)lroundf(-4.0f / (float)log10((double)(b->rmag - 0.00001f)));
+    const long ntotal = run.p + 51 + n + run.nburn;
+    if (ntotal > tmax) return 2;
+    model(run.p, b->rmag, b->rfreq, a);
+    true_roots(run.p, b->rmag, b->rfreq, run.tamp, run.tperiod);
+    seed(mix64(mix64(c.seed) ^ (uint64_t)(uint32_t)run.run));
     gaussian(e, ntotal);
-    memset(g, 0, sizeof *g * (size_t)p);
-    recursion(e, g, a, p, nburn + n + NSTART);
-    const float* x = g + nburn; /* x(1 ... n + nstart) */
-    double mean, sd, skew, kurt;
+    memset(g, 0, sizeof *g * (size_t)run.p);
+    recursion(e, g, a, run.p, run.nburn + n + NSTART);
+    const float* x = g + run.nburn; /* x(1 ... n + nstart) */
     float hi, lo;
-    moments(x, n, &mean, &sd, &skew, &kurt, &hi, &lo);
-    moments_sum += mean + sd + skew + kurt + hi + lo;
-    f.p = fitlag;
-    const int count = fit(x, n, &f, w, r, res, alpha);
-    if (count == 0) continue;
-    const int first = f.L[count - 1];
-    q += whiteness(res + first, n - first, w);
+    moments(x, n, &run.mean, &run.sd, &run.skew, &run.kurt, &hi, &lo);
+    run.hi = hi;
+    run.lo = lo;
+    f.p = run.fitlag;
+    const int count = run.count = fit(x, n, &f, w, r, res, c.pthresh);
+    char* op = report_head(obuf, &run, several);
+    char* lp = lbuf;
+    if (count == 0) {
+      op = report_nolag(op, &run);
+    } else {
+      run.adjr2 = f.adjr2;
+      run.s = f.s;
+      const int first = f.L[count - 1];
+      whiteness(res + first, n - first, w, &run.white);
+      q += run.white.q;
+      run.pval = chi2_upper(run.white.q, run.white.lags);
+      run.nroots = roots(&f, count, run.famp, run.fperiod);
+      op = report_fit(op, &f, &run);
+      if (several) lp = log_run(lp, &f, &run);
+    }
+    if (run.run == c.runs) op = footer(op, (double)(clock() - start) / CLOCKS_PER_SEC);
+    put(out, obuf, op);
+    if (several) put(log, lbuf, lp);
   }
+  close(out);
+  if (several) close(log);
   printf("lags kept in the last run:");
   for (int j = 0; j < f.np; ++j) printf(" %d", f.L[j]);
-  printf("\nsum of Q over the runs: %.9g (moments %.6g)\n", q, moments_sum);
+  printf("\nsum of Q over the runs: %.9g\n", q);
   return 0;
 }

@@ -72,12 +72,25 @@ mkdir "$work/L" "$work/M"
 { program 10000; b=$(block 500 2 10); for ((i = 0; i < 10000; i++)); do echo "$b"; done; } \
   >"$work/M/quintrel.cnl"
 
-# time_job JOB LABEL PROGRAM: one run in a fresh directory, one line of
-# "wall user sys peakKB minor-faults" appended to $work/JOB.LABEL.
+# timed FILE COMMAND...: one run of the command, one line of
+# "wall user sys peakKB minor-faults" appended to FILE. The times are the
+# shell's (milliseconds; GNU time's own start, about 2 ms, is in
+# them), memory and faults GNU time's: GNU time alone prints processor time
+# to 10 ms, too coarse for job M's 0.15 s.
+timed() {
+  local out=$1 t
+  shift
+  local TIMEFORMAT='%3R %3U %3S'
+  t=$({ time /usr/bin/time -f '%M %R' -o "$work/mem.t" "$@" </dev/null >/dev/null 2>&1; } 2>&1)
+  echo "$t $(cat "$work/mem.t")" >>"$out"
+}
+
+# time_job JOB LABEL PROGRAM: one run in a fresh directory, its line
+# appended to $work/JOB.LABEL.
 time_job() {
   local dir=$work/run
   rm -rf "$dir" && mkdir "$dir" && cp "$work/$1/quintrel.cnl" "$dir/"
-  (cd "$dir" && /usr/bin/time -f '%e %U %S %M %R' -a -o "$work/$1.$2" "$3" </dev/null >/dev/null 2>&1)
+  timed "$work/$1.$2" "$3" "$dir"
 }
 
 # best and median of a column of numbers
@@ -284,9 +297,6 @@ cpu_levels=()
 for level in baseline x86-64-v2 x86-64-v3 x86-64-v4; do
   QUINTREL_CPU=$level build-bench/stages level >/dev/null 2>&1 && cpu_levels+=("$level")
 done
-# The floor's arguments for each job: RUNS N P FITLAG, as the control files.
-declare -A floor_args=([L]="1 9999999 4 100" [M]="10000 500 2 10")
-
 # build_floors: bench/floor.c for each level and each compiler there is,
 # as $work/floor.CC.LEVEL; the tool built with clang as build-bench-clang.
 build_floors() {
@@ -313,7 +323,8 @@ build_floors() {
 # check_floor JOB FLOOR: the floor's lags kept in the last run and sum of
 # the whiteness statistics against those of Runs.csv of the tool's run of
 # the job (whose single-precision values it prints to the digits that tell
-# them apart); prints "same" or what differs.
+# them apart), and the sizes of the floor's ARfit.out and Sim.log against
+# the tool's (within 3%); prints "same ..." or what differs.
 check_floor() {
   local d=$work/check.$1 lags q
   rm -rf "$d" && mkdir "$d"
@@ -322,19 +333,36 @@ check_floor() {
   "$tool" "$d" </dev/null >/dev/null 2>&1
   read -r lags q < <(awk -F, 'NR == 1 {for (i = 1; i <= NF; i++) c[$i] = i; next}
     {q += $c["white_q"]; l = $c["lags"]} END {gsub(/ /, ",", l); printf "%s %.9g\n", l, q}' "$d/Runs.csv")
-  read -r -a a <<<"${floor_args[$1]}"
-  "$2" "${a[@]}" | awk -v l="$lags" -v q="$q" '
+  fresh "$d.tool" "$work/$1/quintrel.cnl"
+  "$tool" "$d.tool" </dev/null >/dev/null 2>&1
+  fresh "$d.floor" "$work/$1/quintrel.cnl"
+  local sizes="" file out
+  out=$("$2" "$d.floor")
+  for file in ARfit.out Sim.log; do
+    [ -e "$d.tool/$file" ] || [ -e "$d.floor/$file" ] || continue
+    sizes+=" $file $(stat -c %s "$d.tool/$file" 2>/dev/null || echo 0)/$(stat -c %s "$d.floor/$file" 2>/dev/null || echo 0)"
+  done
+  awk -v l="$lags" -v q="$q" -v sizes="$sizes" '
     /^lags kept/ {sub(/^[^:]*: /, ""); gsub(/ /, ","); fl = $0}
     /^sum of Q/ {fq = $7}
     END {d = fq - q; if (d < 0) d = -d
-      if (fl == l && d <= 1e-7 * q) print "same"; else printf "DIFFERENT (tool: lags %s, Q %s; floor: lags %s, Q %s)\n", l, q, fl, fq}'
+      ns = split(sizes, s, " "); bytes = ""; far = 0
+      for (i = 1; i < ns; i += 2) {
+        split(s[i + 1], tf, "/"); r = tf[1] > 0 ? tf[2] / tf[1] : 0
+        if (r < 0.97 || r > 1.03) far = 1
+        bytes = bytes sprintf("%s%s %d/%d bytes (%.4f)", bytes == "" ? "" : ", ", s[i], tf[1], tf[2], r)
+      }
+      if (fl == l && d <= 1e-7 * q && !far) printf "same lags and Q; tool/floor %s\n", bytes
+      else printf "DIFFERENT (tool: lags %s, Q %s; floor: lags %s, Q %s; tool/floor %s)\n", l, q, fl, fq, bytes}' <<<"$out"
 }
 
-# time_floor JOB LABEL PROGRAM: one timed run of a floor, one line of
-# "wall user sys peakKB minor-faults" appended to $work/JOB.LABEL.
+# time_floor JOB LABEL PROGRAM: one timed run of a floor in a fresh
+# directory holding the job's control file, its line appended to
+# $work/JOB.LABEL.
 time_floor() {
-  read -r -a a <<<"${floor_args[$1]}"
-  /usr/bin/time -f '%e %U %S %M %R' -a -o "$work/$1.$2" "$3" "${a[@]}" >/dev/null 2>&1 </dev/null
+  local dir=$work/frun
+  fresh "$dir" "$work/$1/quintrel.cnl"
+  timed "$work/$1.$2" "$3" "$dir"
 }
 
 # median processor time of a file of time lines
@@ -357,11 +385,13 @@ floor_table() {
     done
   done
   echo
-  echo "Floor: jobs L and M against bench/floor.c, processor time (user + sys), medians of $runs runs"
+  echo "Floor: jobs L and M against bench/floor.c, processor time (user + sys, to the millisecond), medians of $runs runs"
   echo "in one sitting, $(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //');"
   echo "load average $(cut -d' ' -f1-3 /proc/loadavg) at the end."
   local fl=$work/floor.${floor_ccs[0]}.${cpu_levels[0]}
-  echo "The floor's lags kept and whiteness statistics against the tool's: job L $(check_floor L "$fl"), job M $(check_floor M "$fl")"
+  echo "The floor's lags kept, whiteness statistics and report sizes against the tool's:"
+  echo "  job L: $(check_floor L "$fl")"
+  echo "  job M: $(check_floor M "$fl")"
   printf '%-4s %-10s %-9s %9s %9s %9s %11s %9s\n' job level compiler "tool s" "floor s" ratio "best floor" ratio
   for job in L M; do
     for level in "${cpu_levels[@]}"; do

@@ -67,4 +67,36 @@ TEST(ControlHints, NameTheLineOfTheMistake) {
   }
 }
 
+// A block that repeats the one before it word for word gets that block's
+// hints again, on its own lines; a clean block between them changes
+// nothing, and repeated clean blocks give none.
+TEST(ControlHints, RepeatedBlocksKeepTheirHints) {
+  const Lines program3 = {"runs=3 *", "threshold=0.05 *", "seed=42 *", "#"};
+  const Lines twice = {"size=100 *", "size=200 *", "model=gaussian *", "AR lag=2 *", "type=none *",
+                       "fit=AR(4) *", "magnitude=0.9 *", "frequency=0.1 *", "std dev=1.0 *", "#"};
+  const Lines clean = {"size=100 *", "model=gaussian *", "AR lag=2 *", "type=none *", "fit=AR(4) *",
+                       "magnitude=0.9 *", "frequency=0.1 *", "std dev=1.0 *", "#"};
+  auto hint = [](int line, int run) {
+    return " Hint: line " + std::to_string(line) + " of quintrel.cnl holds size=200, which no setting of the run block of run " +
+           std::to_string(run) + " reads\n";
+  };
+  struct Case {
+    const char* name;
+    Lines control;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"three blocks alike", join({program3, twice, twice, twice}), hint(6, 1) + hint(16, 2) + hint(26, 3)},
+      {"a clean block between", join({program3, twice, clean, twice}), hint(6, 1) + hint(25, 3)},
+      {"clean blocks alike", join({program3, clean, clean, clean}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Job job;
+    job.control(c.control);
+    EXPECT_EQ(job.run(), 0);
+    EXPECT_EQ(job.plat.err, c.err + kCompletion);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "control/plan.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "control/block.h"
 #include "control/charead.h"
@@ -143,9 +144,19 @@ void read_next_block(Io& io, RunBlock& block, int run) {
   // "irst run" also finds First run=.
   if (block.text.find("irst run") != std::string::npos)
     stop_both(io, FreeLine().a("first run= belongs in the program block, not in the run block of run").i(run));
-  unread_hints(io, block.text, run_keys(), {}, what);
-  read_lists(io, block, run);
-  block.repeat = read_repeat(io, block.text);
+  if (block.quiet_text.empty() || block.text != block.quiet_text) {
+    const std::uint64_t before = io.u0.produced() + io.u3.produced();
+    unread_hints(io, block.text, run_keys(), {}, what);
+    read_lists(io, block, run);
+    block.repeat = read_repeat(io, block.text);
+    // A unit that drops its records (muted, or not open) cannot tell.
+    const bool heard = !io.u0.muted() && !io.u3.muted() && io.u3.is_open();
+    const bool quiet = heard && io.u0.produced() + io.u3.produced() == before;
+    block.quiet_text = quiet ? block.text : std::string();
+    block.quiet_repeat = block.repeat;
+  } else {
+    block.repeat = block.quiet_repeat;
+  }
   block.runs = block.grid.conditions * block.repeat;
   block.served = 0;
   block.index = -1;

@@ -24,6 +24,12 @@ struct RunBlock {
   int next_condition = 1;      // number of the first condition of the next block
   long long index = -1;        // the condition of `condition` (0-based in the block), -1 for none yet
   std::string condition;       // the text of the condition in use
+  // The text of the last block whose lists, repeat count and hints were
+  // read without a message, and its repeat count: a block of the same text
+  // that follows it has the same lists (still in grid) and count, and no
+  // message either. Empty when the last block wrote one.
+  std::string quiet_text;
+  long long quiet_repeat = 1;
 };
 
 // Passes over `count` runs from run number `run` on, reading the blocks

@@ -130,12 +130,14 @@ std::string control_digest(Platform& plat) {
   int status = 0;
   auto src = plat.open_read("quintrel.cnl", status);
   if (src) {
+    auto mix = [&h](unsigned char c) {
+      h ^= c;
+      h *= 1099511628211ULL;
+    };
     std::string line;
     while (src->getline(line)) {
-      for (unsigned char c : line + "\n") {
-        h ^= c;
-        h *= 1099511628211ULL;
-      }
+      for (unsigned char c : line) mix(c);
+      mix('\n');
     }
   }
   char buf[17];

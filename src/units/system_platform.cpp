@@ -272,7 +272,9 @@ std::unique_ptr<Sink> SystemPlatform::create(std::string_view name, int& status)
   struct stat st {};
   status = ::fstat(fd, &st) != 0 ? error_status() : refusal(name, file_id(st));
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (status == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) status = error_status();
+  // An empty file is left alone: truncating it changes nothing, and on
+  // some file systems (ext4) it would make the close write the file out.
+  if (status == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && ::ftruncate(fd, 0) != 0) status = error_status();
   return status == 0 ? output_sink(name, fd, file_id(st), status) : (::close(fd), nullptr);
 }
 

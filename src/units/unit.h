@@ -110,6 +110,10 @@ class Unit {
   // written_from (a file reopened to go on after its first bytes).
   std::uint64_t written() const { return written_; }
   void written_from(std::uint64_t from) { written_ = from; }
+  // Bytes of records made so far: those handed to the sink and those
+  // still held (a reader that compares it before and after a step knows
+  // whether the step wrote anything).
+  std::uint64_t produced() const { return written_ + buf_.size(); }
   // Flush and detach; a unit that is not open is left alone.
   void close() noexcept;
 
