@@ -262,7 +262,7 @@ void part_program(Io& io, Study& study, PartState& ps, const Options& opt, int t
     first = resume_job(io, study, part);
   }
   ps.m = Manifest{opt.part, opt.parts, control_digest(io.plat), pb.seed, pb.first + lo, pb.first + hi - 1,
-                  "incomplete", 0, false};
+                  "incomplete", 0, false, -1, -1, {}};
   write_manifest(io, ps);
   ps.active = true;
   if (!opt.resume) {

@@ -317,8 +317,8 @@ int width_i(long long v) {
 }
 
 namespace {
-// The control file's limits of a real: digits before and after the point.
-constexpr int kDecimalIntDigits = 7;
+// The control file's limits of a real: seven digits before the point and
+// six after it.
 constexpr int kDecimalFracDigits = 6;
 constexpr double kDecimalPow10[kDecimalFracDigits + 1] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 constexpr long long kDecimalIntMax = 9999999;
