@@ -14,10 +14,9 @@ namespace {
 // The first 8·⌊m/8⌋ of m terms.
 [[gnu::always_inline]] inline std::size_t body_of(std::size_t m) { return m - m % kLanes; }
 
-}  // namespace
-
-template <>
-double sum_floats_at<kKernelLevel>(const float* x, std::size_t m) {
+// The sum of m values of either width, in the lanes' order.
+template <typename T>
+[[gnu::always_inline]] inline double sum_at(const T* x, std::size_t m) {
   Lanes acc = zero();
   for (std::size_t i = 0; i < body_of(m); i += kLanes) {
     Lanes v;
@@ -29,17 +28,16 @@ double sum_floats_at<kKernelLevel>(const float* x, std::size_t m) {
   return finish(acc, tail);
 }
 
+}  // namespace
+
+template <>
+double sum_floats_at<kKernelLevel>(const float* x, std::size_t m) {
+  return sum_at(x, m);
+}
+
 template <>
 double sum_doubles_at<kKernelLevel>(const double* x, std::size_t m) {
-  Lanes acc = zero();
-  for (std::size_t i = 0; i < body_of(m); i += kLanes) {
-    Lanes v;
-    load(v, x + i);
-    unrolled<kParts>([&](auto q) { acc.v[q] += v.v[q]; });
-  }
-  double tail = 0.0;
-  for (std::size_t i = body_of(m); i < m; ++i) tail += x[i];
-  return finish(acc, tail);
+  return sum_at(x, m);
 }
 
 template <>
