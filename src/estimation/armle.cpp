@@ -9,6 +9,8 @@
 #include <memory>
 #include <numbers>
 
+#include "estimation/armle_refine.h"
+
 namespace {
 
 // Iterations of the minimiser before it is declared not converged; started
@@ -147,10 +149,14 @@ int armle(std::span<const float> x, int n, int p, std::span<const double> kappa0
     for (int j = 0; j < p; ++j)
       gsl_vector_set(z.get(), j, std::atanh(std::clamp(kappa0[j], -kMleKappaMax, kMleKappaMax)));
     if (!minimise(pr, z.get())) return kArNotConverged;
-    for (int j = 0; j < p; ++j) {
-      kappa[j] = std::tanh(gsl_vector_get(z.get(), j));
-      l[j] = log1mk2(gsl_vector_get(z.get(), j));
-    }
+    for (int j = 0; j < p; ++j) kappa[j] = std::tanh(gsl_vector_get(z.get(), j));
+    // The estimate is the refinement's, the same bits from wherever within
+    // its tolerance GSL stopped; where the refinement declines it stays
+    // GSL's, and ln(1 − κ²) is taken from z, which stays finite where κ
+    // rounds to ±1.
+    const bool refined = armle_refine(x, n, kappa);
+    for (int j = 0; j < p; ++j)
+      l[j] = refined ? std::log((1.0 - kappa[j]) * (1.0 + kappa[j])) : log1mk2(gsl_vector_get(z.get(), j));
   }
   double mu = 0, S = 0;
   const double dev = deviance(x, n, kappa, l, mu, S);
