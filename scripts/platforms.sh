@@ -39,12 +39,8 @@ for w in "${which[@]}"; do
       filter='Examples.*:KernelLevels.*:Lagsums.*:Port.*:Far.*:Stat.*:ArgenTest.*:L90rand*'
       filter+=':Uniform.*:Cpu*:Fields*:Unit*:Ols*:Dcho*:Dinverse*:Cdchi*:Polycof*:Study*:Report*'
       filter+=':Outputs*:Forecast*:Noise*:PlatformFiles.*'
+      filter+=':ArMle.*:ArMethod.*:ArmleRefine.*:Ddouble.*'
       filter+='-PlatformFiles.RunProgramReportsStatusAndStandardError'
-      # The example outputs are not yet compared here: the methods example's
-      # maximum-likelihood fits (GSL's minimiser) end in other last digits
-      # on aarch64 (its Summary.csv differs from the 16th digit on), which
-      # stays to be mended; the other examples matched.
-      filter+=':Examples.EveryOutputMatchesTheExpectedFiles'
       qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/quintrel_tests --gtest_brief=1 \
         --gtest_filter="$filter"
       ;;
