@@ -129,6 +129,12 @@ bool minimise(Problem& pr, gsl_vector* z) {
   return done && std::isfinite(s->f);
 }
 
+// The deviance at κ alone, for the refinement's Hessian.
+double deviance_at(std::span<const float> x, int n, std::span<const double> kappa) {
+  double mu = 0, S = 0;
+  return armle_deviance(x, n, kappa, mu, S);
+}
+
 }  // namespace
 
 double armle_deviance(std::span<const float> x, int n, std::span<const double> kappa, double& mu,
@@ -154,7 +160,7 @@ int armle(std::span<const float> x, int n, int p, std::span<const double> kappa0
     // its tolerance GSL stopped; where the refinement declines it stays
     // GSL's, and ln(1 − κ²) is taken from z, which stays finite where κ
     // rounds to ±1.
-    const bool refined = armle_refine(x, n, kappa);
+    const bool refined = armle_refine(x, n, kappa, deviance_at);
     for (int j = 0; j < p; ++j)
       l[j] = refined ? std::log((1.0 - kappa[j]) * (1.0 + kappa[j])) : log1mk2(gsl_vector_get(z.get(), j));
   }

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "estimation/armle.h"
 #include "estimation/dcholdc.h"
 #include "estimation/dcholsl.h"
 #include "units/ddouble.h"
@@ -183,30 +182,30 @@ bool gradient(std::span<const float> x, int n, const std::vector<Ddouble>& kappa
   return true;
 }
 
-// The deviance (double) at kappa moved by dj along j and dk along k.
-double moved(std::span<const float> x, int n, std::span<const double> kappa, int j, double dj, int k, double dk) {
+// The deviance at kappa moved by dj along j and dk along k.
+double moved(ArmleDeviance dev, std::span<const float> x, int n, std::span<const double> kappa, int j, double dj,
+             int k, double dk) {
   std::vector<double> m(kappa.begin(), kappa.end());
   m[j] += dj;
   m[k] += dk;
-  double mu = 0, S = 0;
-  return armle_deviance(x, n, m, mu, S);
+  return dev(x, n, m);
 }
 
-// The Hessian of the double-precision deviance at kappa by second central
+// The Hessian of the deviance dev at kappa by second central
 // differences, factorised by dcholdc into a and diag (column-major, order
 // p). False when it is not positive definite or not finite.
-bool hessian(std::span<const float> x, int n, std::span<const double> kappa, std::vector<double>& a,
-             std::vector<double>& diag) {
+bool hessian(ArmleDeviance dev, std::span<const float> x, int n, std::span<const double> kappa,
+             std::vector<double>& a, std::vector<double>& diag) {
   const int p = static_cast<int>(kappa.size());
   std::vector<double> h(p);
   for (int j = 0; j < p; ++j) h[j] = std::min(kHessStep, 0.25 * (1.0 - std::fabs(kappa[j])));
-  const double d0 = moved(x, n, kappa, 0, 0.0, 0, 0.0);
+  const double d0 = moved(dev, x, n, kappa, 0, 0.0, 0, 0.0);
   for (int j = 0; j < p; ++j) {
-    a[j * p + j] = (moved(x, n, kappa, j, 2 * h[j], j, 0.0) - 2 * d0 + moved(x, n, kappa, j, -2 * h[j], j, 0.0)) /
+    a[j * p + j] = (moved(dev, x, n, kappa, j, 2 * h[j], j, 0.0) - 2 * d0 + moved(dev, x, n, kappa, j, -2 * h[j], j, 0.0)) /
                    (4 * h[j] * h[j]);
     for (int k = 0; k < j; ++k)
-      a[j * p + k] = (moved(x, n, kappa, j, h[j], k, h[k]) - moved(x, n, kappa, j, h[j], k, -h[k]) -
-                      moved(x, n, kappa, j, -h[j], k, h[k]) + moved(x, n, kappa, j, -h[j], k, -h[k])) /
+      a[j * p + k] = (moved(dev, x, n, kappa, j, h[j], k, h[k]) - moved(dev, x, n, kappa, j, h[j], k, -h[k]) -
+                      moved(dev, x, n, kappa, j, -h[j], k, h[k]) + moved(dev, x, n, kappa, j, -h[j], k, -h[k])) /
                      (4 * h[j] * h[k]);
   }
   for (double v : a)
@@ -218,14 +217,14 @@ bool hessian(std::span<const float> x, int n, std::span<const double> kappa, std
 
 }  // namespace
 
-bool armle_refine(std::span<const float> x, int n, std::span<double> kappa) {
+bool armle_refine(std::span<const float> x, int n, std::span<double> kappa, ArmleDeviance deviance) {
   const int p = static_cast<int>(kappa.size());
   if (p == 0) return true;
   // Every iterate stays inside the stationary region with room to spare.
   for (double k : kappa)
     if (!(std::fabs(k) < kRefineEdge)) return false;
   std::vector<double> a(p * p), diag(p), g(p), s(p);
-  if (!hessian(x, n, kappa, a, diag)) return false;
+  if (!hessian(deviance, x, n, kappa, a, diag)) return false;
   std::vector<Ddouble> k(p);
   for (int j = 0; j < p; ++j) k[j] = {kappa[j], 0.0};
   for (int iter = 0; iter < kRefineMaxIter; ++iter) {

@@ -26,7 +26,12 @@
 // finite (a constant series, say), or the steps do not settle within
 // their cap. The estimate then stays GSL's, whose last digits may differ
 // between builds of GSL.
-bool armle_refine(std::span<const float> x, int n, std::span<double> kappa);
+//
+// deviance is the double-precision deviance of the same model at κ
+// (armle's, armle_deviance less its μ and S), whose Hessian at the start
+// sets the steps; its rounding changes how fast they converge, not where.
+using ArmleDeviance = double (*)(std::span<const float> x, int n, std::span<const double> kappa);
+bool armle_refine(std::span<const float> x, int n, std::span<double> kappa, ArmleDeviance deviance);
 
 // The refinement works within |κ| < 1 − 2^-20, where 1 − κ² keeps at
 // least 21 bits (armle's starts are clamped to 1 − 1e-6, about the same).
