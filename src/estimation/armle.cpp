@@ -22,12 +22,10 @@ constexpr int kMleMaxIter = 400;
 constexpr double kMleGradTol = 1e-6;
 // A minimiser whose line search can make no further progress is accepted
 // when the gradient is below this times n: the deviance is a sum of n
-// terms, and near a unit root the numerical gradient stalls at about 1e-6
-// of it (seen at n = 1000, magnitude 0.97), where the coefficients are
-// within 1e-6 of the maximum.
+// terms, and near a unit root its rounding stops the line search with the
+// gradient at about 1e-6 of it (seen at n = 1000, magnitude 0.97), where
+// the coefficients are within 1e-6 of the maximum.
 constexpr double kMleStallTol = 1e-5;
-// Step of the central differences in z.
-constexpr double kMleStep = 1e-5;
 // Starting partial autocorrelations are kept inside ±kMleKappaMax, where
 // atanh is finite.
 constexpr double kMleKappaMax = 0.999999;
@@ -79,7 +77,7 @@ double deviance(std::span<const float> x, int n, std::span<const double> kappa,
 // point being evaluated.
 struct Problem {
   ArmleSums sums;
-  std::vector<double> kappa, omk2;
+  std::vector<double> kappa, omk2, grad;
 };
 
 // Component j of the point at z: κ = tanh z, 1 − κ² = exp(ln(1 − κ²)),
@@ -101,25 +99,21 @@ double objective(const gsl_vector* z, void* params) {
   return evaluate(pr);
 }
 
-// Central differences in z, each moving one component, so that only its κ
-// and 1 − κ² are taken again.
+// The analytic gradient in z (armle_sums_gradient) at the point set.
+void gradient_here(Problem& pr, gsl_vector* g) {
+  armle_sums_gradient(pr.sums, pr.kappa, pr.omk2, pr.grad);
+  for (int j = 0; j < pr.sums.p; ++j) gsl_vector_set(g, j, pr.grad[j]);
+}
+
 void gradient(const gsl_vector* z, void* params, gsl_vector* g) {
   Problem& pr = *static_cast<Problem*>(params);
   for (int j = 0; j < pr.sums.p; ++j) set_component(pr, j, gsl_vector_get(z, j));
-  for (int j = 0; j < pr.sums.p; ++j) {
-    const double z0 = gsl_vector_get(z, j);
-    set_component(pr, j, z0 + kMleStep);
-    const double up = evaluate(pr);
-    set_component(pr, j, z0 - kMleStep);
-    const double down = evaluate(pr);
-    set_component(pr, j, z0);
-    gsl_vector_set(g, j, (up - down) / (2.0 * kMleStep));
-  }
+  gradient_here(pr, g);
 }
 
 void both(const gsl_vector* z, void* params, double* f, gsl_vector* g) {
   *f = objective(z, params);
-  gradient(z, params, g);
+  gradient_here(*static_cast<Problem*>(params), g);
 }
 
 // Runs the minimiser from z; leaves where it stopped in z. kDone when it
@@ -160,7 +154,7 @@ int armle(std::span<const float> x, int n, int p, std::span<const double> kappa0
   gsl_set_error_handler_off();
   std::vector<double> kappa(p), l(p);
   if (p > 0) {
-    Problem pr{armle_sums(x, n, p), std::vector<double>(p), std::vector<double>(p)};
+    Problem pr{armle_sums(x, n, p), std::vector<double>(p), std::vector<double>(p), std::vector<double>(p)};
     std::unique_ptr<gsl_vector, decltype(&gsl_vector_free)> z(gsl_vector_alloc(p), gsl_vector_free);
     for (int j = 0; j < p; ++j)
       gsl_vector_set(z.get(), j, std::atanh(std::clamp(kappa0[j], -kMleKappaMax, kMleKappaMax)));

@@ -139,3 +139,103 @@ double armle_sums_deviance(const ArmleSums& s, std::span<const double> kappa, st
   mu = mc + s.mean;
   return s.n * std::log(S / s.n) - log_product(std::span<const double>(w).first(p));
 }
+
+namespace {
+
+// d[((o − 1)·p + i − 1)·p + k − 1] = ∂φ(o)(i)/∂κ(k), zero for k > o, from
+// φ(o)(i) = φ(o − 1)(i) − κ(o)·φ(o − 1)(o − i), φ(o)(o) = κ(o).
+void levinson_derivs(std::span<const double> kappa, const std::vector<double>& phi, std::vector<double>& d) {
+  const int p = static_cast<int>(kappa.size());
+  d.assign(static_cast<std::size_t>(p) * p * p, 0.0);
+  auto at = [&](int o, int i, int k) -> double& { return d[((o - 1) * p + i - 1) * p + k - 1]; };
+  for (int o = 1; o <= p; ++o) {
+    at(o, o, o) = 1.0;
+    for (int i = 1; i < o; ++i) {
+      for (int k = 1; k < o; ++k) at(o, i, k) = at(o - 1, i, k) - kappa[o - 1] * at(o - 1, o - i, k);
+      at(o, i, o) = -phi[(o - 2) * p + o - i - 1];
+    }
+  }
+}
+
+// The terms of S = Σ_t w(t)·e(t)², e(t) = a(t) − μ·b(t), of the first p
+// values and of the tail's sums (see armle_sums.h), at the profiled μ:
+// ws[k − 1] = Σ_{t <= k} w(t)·e(t)², and G[(o − 1)·p + i − 1] =
+// Σ_{t of order o} w(t)·e(t)·(y(t − i) − μ), so that ∂S/∂φ(o)(i) =
+// −2·G(o)(i) (Brockwell & Davis, §5.2, for the orders of the first p).
+struct Profile {
+  std::vector<double> phi, w, b, e, f, cf, ws, G;
+  double S = 0.0;
+};
+
+// The first p values' weights w, b by order and a(t) (into e), with their
+// parts of the mean's normal equation, sab = Σ w·a·b and sbb = Σ w·b².
+void head(const ArmleSums& s, std::span<const double> kappa, std::span<const double> omk2, Profile& P,
+          double& sab, double& sbb) {
+  const int p = s.p, q = p + 1;
+  levinson_flat(kappa, P.phi);
+  P.w.assign(q, 1.0);
+  P.b.assign(q, 1.0);  // b[o] = 1 − Σ φ(o)
+  P.e.assign(p, 0.0);
+  for (int t = p; t >= 1; --t) P.w[t - 1] = P.w[t] * omk2[t - 1];
+  for (int o = 1; o <= p; ++o)
+    for (int i = 1; i <= o; ++i) P.b[o] -= P.phi[(o - 1) * p + i - 1];
+  sab = sbb = 0.0;
+  for (int t = 1; t <= p; ++t) {
+    double a = s.yd[t - 1];
+    for (int i = 1; i < t; ++i) a -= P.phi[(t - 2) * p + i - 1] * s.yd[t - 1 - i];
+    P.e[t - 1] = a;
+    sab += P.w[t - 1] * a * P.b[t - 1];
+    sbb += P.w[t - 1] * P.b[t - 1] * P.b[t - 1];
+  }
+}
+
+void profile(const ArmleSums& s, std::span<const double> kappa, std::span<const double> omk2, Profile& P) {
+  const int p = s.p, q = p + 1;
+  double sab = 0.0, sbb = 0.0;
+  head(s, kappa, omk2, P, sab, sbb);
+  P.f.assign(q, 1.0);
+  for (int j = 1; j <= p; ++j) P.f[j] = -P.phi[(p - 1) * p + j - 1];
+  P.cf.assign(q, 0.0);
+  double fcf = 0.0, fm = 0.0;
+  for (int i = 0; i < q; ++i) {
+    for (int j = 0; j < q; ++j) P.cf[i] += s.cd[i * q + j] * P.f[j];
+    fcf += P.f[i] * P.cf[i];
+    fm += P.f[i] * s.md[i];
+  }
+  const double bp = P.b[p], k = static_cast<double>(s.n - p);
+  sab += bp * fm;
+  sbb += k * bp * bp;
+  const double mu = sbb > 0 ? sab / sbb : 0.0;
+  P.ws.assign(p, 0.0);
+  P.G.assign(static_cast<std::size_t>(p) * p, 0.0);
+  double S = 0.0;
+  for (int t = 1; t <= p; ++t) {
+    const double et = P.e[t - 1] - mu * P.b[t - 1], we = P.w[t - 1] * et;
+    S += we * et;
+    P.ws[t - 1] = S;
+    for (int i = 1; i < t; ++i) P.G[(t - 2) * p + i - 1] = we * (s.yd[t - 1 - i] - mu);
+  }
+  for (int i = 1; i <= p; ++i) P.G[(p - 1) * p + i - 1] = P.cf[i] - mu * bp * s.md[i] - mu * fm + k * mu * mu * bp;
+  P.S = S + fcf - 2.0 * mu * bp * fm + k * mu * mu * bp * bp;
+}
+
+}  // namespace
+
+void armle_sums_gradient(const ArmleSums& s, std::span<const double> kappa, std::span<const double> omk2,
+                         std::span<double> gz) {
+  const int p = s.p;
+  thread_local Profile P;
+  thread_local std::vector<double> d;
+  profile(s, kappa, omk2, P);
+  levinson_derivs(kappa, P.phi, d);
+  // ∂D/∂z(k) = (1 − κ(k)²)·∂D/∂κ(k) = n·[−2κ(k)·ws(k) − 2(1 − κ(k)²)·Σ
+  // ∂φ(o)(i)/∂κ(k)·G(o)(i)]/S + 2k·κ(k), the weights w(t <= k) holding the
+  // factor 1 − κ(k)².
+  for (int k = 1; k <= p; ++k) {
+    double dg = 0.0;
+    for (int o = k; o <= p; ++o)
+      for (int i = 1; i <= o; ++i) dg += d[((o - 1) * p + i - 1) * p + k - 1] * P.G[(o - 1) * p + i - 1];
+    const double dS = -2.0 * kappa[k - 1] * P.ws[k - 1] - 2.0 * omk2[k - 1] * dg;
+    gz[k - 1] = s.n * dS / P.S + 2.0 * k * kappa[k - 1];
+  }
+}

@@ -77,3 +77,52 @@ TEST(ArmleSums, DevianceEqualsThePassOverTheSeries) {
 }
 
 }  // namespace
+
+namespace {
+
+// The analytic gradient in z is the central difference of the deviance,
+// to the difference's truncation and rounding, on series of every length
+// and orders up to ten, far from and near |κ| = 1.
+TEST(ArmleSums, GradientIsTheDerivativeOfTheDeviance) {
+  struct Row {
+    int n;
+    std::vector<double> kappa;
+    double mean;
+  };
+  const Row rows[] = {{30, {0.99, -0.5}, 2.0}, {200, {0.6, -0.4, 0.3}, 0.0}, {500, {0.99, -0.95}, 100.0}};
+  for (const Row& r : rows) {
+    const std::vector<float> x = simulate(r.n, r.kappa, r.mean, 7 + r.n);
+    for (int p : {1, 2, 5, 10}) {
+      const ArmleSums s = armle_sums(x, r.n, p);
+      for (double scale : {0.1, 0.6, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "n " << r.n << ", p " << p << ", kappa scale " << scale);
+        std::vector<double> z;
+        for (double k : kappa_at(p, scale)) z.push_back(std::atanh(k));
+        auto at = [&](const std::vector<double>& zz) {
+          std::vector<double> k, o;
+          for (double v : zz) {
+            k.push_back(std::tanh(v));
+            o.push_back(1.0 / (std::cosh(v) * std::cosh(v)));
+          }
+          double mu = 0, S = 0;
+          return armle_sums_deviance(s, k, o, mu, S);
+        };
+        std::vector<double> k, o, g(p);
+        for (double v : z) {
+          k.push_back(std::tanh(v));
+          o.push_back(1.0 / (std::cosh(v) * std::cosh(v)));
+        }
+        armle_sums_gradient(s, k, o, g);
+        for (int j = 0; j < p; ++j) {
+          std::vector<double> up = z, down = z;
+          up[j] += 1e-6;
+          down[j] -= 1e-6;
+          const double fd = (at(up) - at(down)) / 2e-6;
+          EXPECT_NEAR(g[j], fd, 1e-6 * (r.n + std::fabs(fd))) << "lag " << j + 1;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
