@@ -21,8 +21,8 @@ constexpr int kRefineMaxIter = 12;
 // far below the half unit in the last place (at least 1e-17 for the |κ|
 // that matter) that the rounding to double must resolve.
 constexpr double kRefineDone = 1e-22;
-// Largest step of the Hessian's second differences; smaller near |κ| = 1,
-// where it stays a quarter of the distance to it.
+// Largest step of the Hessian's differences of the gradient; smaller near
+// |κ| = 1, where it stays a quarter of the distance to it.
 constexpr double kHessStep = 0x1p-13;
 
 const Ddouble kOne{1.0, 0.0};
@@ -156,38 +156,33 @@ bool gradient(const ArmleSums& s, const std::vector<Ddouble>& kappa, std::vector
   return true;
 }
 
-// The double-precision deviance (armle_sums_deviance) at kappa moved by dj
-// along j and dk along k; m and omk2 are scratch of p values.
-double moved(const ArmleSums& s, std::span<const double> kappa, int j, double dj, int k, double dk,
-             std::vector<double>& m, std::vector<double>& omk2) {
+// The double-precision gradient ∂D/∂κ (armle_sums_gradient, in z, over
+// 1 − κ²) at kappa moved by dj along j into g; m and omk2 are scratch.
+void moved_gradient(const ArmleSums& s, std::span<const double> kappa, int j, double dj, std::vector<double>& m,
+                    std::vector<double>& omk2, std::vector<double>& g) {
   m.assign(kappa.begin(), kappa.end());
   m[j] += dj;
-  m[k] += dk;
   for (std::size_t i = 0; i < m.size(); ++i) omk2[i] = (1.0 - m[i]) * (1.0 + m[i]);
-  double mu = 0, S = 0;
-  return armle_sums_deviance(s, m, omk2, mu, S);
+  armle_sums_gradient(s, m, omk2, g);
+  for (std::size_t i = 0; i < m.size(); ++i) g[i] /= omk2[i];
 }
 
-// The Hessian of the deviance at kappa by second central differences,
-// factorised by dcholdc into a and diag (column-major, order p). False
-// when it is not positive definite or not finite. With f(±u) the deviance
-// moved by ±u, a = h(j)·e(j), b = h(k)·e(k): f(a) − 2f(0) + f(−a) = a'·H·a
-// and [f(a + b) + f(−a − b)] − [f(a) + f(−a)] − [f(b) + f(−b)] + 2f(0) =
-// 2·a'·H·b, each to O(h⁴), two evaluations per pair of lags.
+// The Hessian of the deviance at kappa by central differences of its
+// double-precision gradient, symmetrised, factorised by dcholdc into a and
+// diag (column-major, order p, lower triangle). False when it is not
+// positive definite or not finite.
 bool hessian(const ArmleSums& s, std::span<const double> kappa, std::vector<double>& a,
              std::vector<double>& diag) {
   const int p = static_cast<int>(kappa.size());
-  std::vector<double> h(p), pm(p), m(p), omk2(p);  // pm[j] = f(a) + f(−a) along j
-  for (int j = 0; j < p; ++j) h[j] = std::min(kHessStep, 0.25 * (1.0 - std::fabs(kappa[j])));
-  const double d0 = moved(s, kappa, 0, 0.0, 0, 0.0, m, omk2);
+  std::vector<double> m(p), omk2(p), up(p), down(p), c(p * p);  // c[j·p + k] = ∂g(k)/∂κ(j)
   for (int j = 0; j < p; ++j) {
-    pm[j] = moved(s, kappa, j, h[j], j, 0.0, m, omk2) + moved(s, kappa, j, -h[j], j, 0.0, m, omk2);
-    a[j * p + j] = (pm[j] - 2 * d0) / (h[j] * h[j]);
-    for (int k = 0; k < j; ++k)
-      a[j * p + k] = (moved(s, kappa, j, h[j], k, h[k], m, omk2) + moved(s, kappa, j, -h[j], k, -h[k], m, omk2) -
-                      pm[j] - pm[k] + 2 * d0) /
-                     (2 * h[j] * h[k]);
+    const double h = std::min(kHessStep, 0.25 * (1.0 - std::fabs(kappa[j])));
+    moved_gradient(s, kappa, j, h, m, omk2, up);
+    moved_gradient(s, kappa, j, -h, m, omk2, down);
+    for (int k = 0; k < p; ++k) c[j * p + k] = (up[k] - down[k]) / (2 * h);
   }
+  for (int j = 0; j < p; ++j)
+    for (int k = 0; k <= j; ++k) a[j * p + k] = 0.5 * (c[j * p + k] + c[k * p + j]);
   for (double v : a)
     if (!std::isfinite(v)) return false;
   int ier = 0;

@@ -30,8 +30,8 @@
 // digits may differ between builds of GSL.
 //
 // The gradient is taken from the sums in double-double, O(p³) a step; the
-// Hessian, by second differences of the double-precision deviance from
-// the same sums (armle_sums_deviance), sets the steps: its rounding
+// Hessian, by central differences of the double-precision gradient from
+// the same sums (armle_sums_gradient), sets the steps: its rounding
 // changes how fast they converge, not where.
 bool armle_refine(const ArmleSums& s, std::span<double> kappa);
 
