@@ -31,11 +31,9 @@ const Ddouble kOne{1.0, 0.0};
 Ddouble one_minus_sq(Ddouble k) { return (kOne - k) * (kOne + k); }
 
 // The Durbin–Levinson coefficients of every order 1 … p (arfit's
-// arlevinson in double-double) and their derivatives: phi[o − 1][i − 1] =
-// φ(o)(i), dphi[o − 1][i − 1][k − 1] = ∂φ(o)(i)/∂κ(k), zero for k > o.
+// arlevinson in double-double): phi[o − 1][i − 1] = φ(o)(i).
 struct Levinson {
   std::vector<std::vector<Ddouble>> phi;
-  std::vector<std::vector<std::vector<Ddouble>>> dphi;
 };
 
 Levinson levinson(const std::vector<Ddouble>& kappa) {
@@ -43,20 +41,33 @@ Levinson levinson(const std::vector<Ddouble>& kappa) {
   Levinson L;
   for (int o = 1; o <= p; ++o) {
     std::vector<Ddouble> cur(o);
-    std::vector<std::vector<Ddouble>> d(o, std::vector<Ddouble>(p));
     cur[o - 1] = kappa[o - 1];
-    d[o - 1][o - 1] = kOne;
-    for (int i = 1; i < o; ++i) {
-      const auto& prev = L.phi.back();
-      const auto& dprev = L.dphi.back();
-      cur[i - 1] = prev[i - 1] - kappa[o - 1] * prev[o - i - 1];
-      for (int k = 1; k < o; ++k) d[i - 1][k - 1] = dprev[i - 1][k - 1] - kappa[o - 1] * dprev[o - i - 1][k - 1];
-      d[i - 1][o - 1] = -prev[o - i - 1];
-    }
+    for (int i = 1; i < o; ++i) cur[i - 1] = L.phi.back()[i - 1] - kappa[o - 1] * L.phi.back()[o - i - 1];
     L.phi.push_back(std::move(cur));
-    L.dphi.push_back(std::move(d));
   }
   return L;
+}
+
+// g[k − 1] = Σ_{o, i} ∂φ(o)(i)/∂κ(k)·lam[o − 1][i − 1] by the adjoint of
+// the Durbin–Levinson recursion (reverse mode, O(p²)): from order p down,
+// lam[o − 1] collects the weight of φ(o) through every later order, and
+// φ(o)(i) = φ(o − 1)(i) − κ(o)·φ(o − 1)(o − i), φ(o)(o) = κ(o), passes it
+// on to κ(o) and to φ(o − 1).
+std::vector<Ddouble> adjoint(const std::vector<Ddouble>& kappa, const Levinson& L,
+                             std::vector<std::vector<Ddouble>> lam) {
+  const int p = static_cast<int>(kappa.size());
+  std::vector<Ddouble> g(p);
+  for (int o = p; o >= 1; --o) {
+    Ddouble gk = lam[o - 1][o - 1];
+    for (int i = 1; i < o; ++i) {
+      const Ddouble li = lam[o - 1][i - 1];
+      gk = gk - li * L.phi[o - 2][o - i - 1];
+      lam[o - 2][i - 1] = lam[o - 2][i - 1] + li;
+      lam[o - 2][o - i - 1] = lam[o - 2][o - i - 1] - kappa[o - 1] * li;
+    }
+    g[o - 1] = gk;
+  }
+  return g;
 }
 
 // The terms of armle's S(κ) = Σ_t w(t)·e(t)², e(t) = a(t) − μ·b(t) the
@@ -145,11 +156,10 @@ bool gradient(const ArmleSums& s, const std::vector<Ddouble>& kappa, std::vector
   const Levinson L = levinson(kappa);
   const Terms T = terms(s, kappa, L);
   const Sums R = sums(s, T);
+  const std::vector<Ddouble> dg = adjoint(kappa, L, R.G);
   for (int k = 1; k <= p; ++k) {
     const Ddouble c = one_minus_sq(kappa[k - 1]), r = kappa[k - 1] / c;
-    Ddouble dS = r * R.ws[k - 1] * -2.0;
-    for (int o = k; o <= p; ++o)
-      for (int i = 1; i <= o; ++i) dS = dS - L.dphi[o - 1][i - 1][k - 1] * R.G[o - 1][i - 1] * 2.0;
+    const Ddouble dS = r * R.ws[k - 1] * -2.0 - dg[k - 1] * 2.0;
     g[k - 1] = (dS * static_cast<double>(n) / R.S + r * (2.0 * k)).hi;
     if (!std::isfinite(g[k - 1])) return false;
   }

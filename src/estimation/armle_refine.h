@@ -29,7 +29,7 @@
 // do not settle within their cap. The estimate then stays GSL's, whose last
 // digits may differ between builds of GSL.
 //
-// The gradient is taken from the sums in double-double, O(p³) a step; the
+// The gradient is taken from the sums in double-double, O(p²) a step; the
 // Hessian, by central differences of the double-precision gradient from
 // the same sums (armle_sums_gradient), sets the steps: its rounding
 // changes how fast they converge, not where.

@@ -142,18 +142,25 @@ double armle_sums_deviance(const ArmleSums& s, std::span<const double> kappa, st
 
 namespace {
 
-// d[((o − 1)·p + i − 1)·p + k − 1] = ∂φ(o)(i)/∂κ(k), zero for k > o, from
-// φ(o)(i) = φ(o − 1)(i) − κ(o)·φ(o − 1)(o − i), φ(o)(o) = κ(o).
-void levinson_derivs(std::span<const double> kappa, const std::vector<double>& phi, std::vector<double>& d) {
+// g[k − 1] = Σ_{o, i} ∂φ(o)(i)/∂κ(k)·lam[(o − 1)·p + i − 1] by the
+// adjoint of the Durbin–Levinson recursion (reverse mode, O(p²) where the
+// derivatives themselves are O(p³)): from order p down, lam's row o − 1
+// collects the weight of φ(o) through every later order, and φ(o)(i) =
+// φ(o − 1)(i) − κ(o)·φ(o − 1)(o − i), φ(o)(o) = κ(o), passes it on to κ(o)
+// and to φ(o − 1). lam is overwritten.
+void levinson_adjoint(std::span<const double> kappa, const std::vector<double>& phi, std::vector<double>& lam,
+                      std::vector<double>& g) {
   const int p = static_cast<int>(kappa.size());
-  d.assign(static_cast<std::size_t>(p) * p * p, 0.0);
-  auto at = [&](int o, int i, int k) -> double& { return d[((o - 1) * p + i - 1) * p + k - 1]; };
-  for (int o = 1; o <= p; ++o) {
-    at(o, o, o) = 1.0;
+  g.assign(p, 0.0);
+  for (int o = p; o >= 1; --o) {
+    const double* l = &lam[(o - 1) * p];
+    double gk = l[o - 1];
     for (int i = 1; i < o; ++i) {
-      for (int k = 1; k < o; ++k) at(o, i, k) = at(o - 1, i, k) - kappa[o - 1] * at(o - 1, o - i, k);
-      at(o, i, o) = -phi[(o - 2) * p + o - i - 1];
+      gk -= l[i - 1] * phi[(o - 2) * p + o - i - 1];
+      lam[(o - 2) * p + i - 1] += l[i - 1];
+      lam[(o - 2) * p + o - i - 1] -= kappa[o - 1] * l[i - 1];
     }
+    g[o - 1] = gk;
   }
 }
 
@@ -225,17 +232,14 @@ void armle_sums_gradient(const ArmleSums& s, std::span<const double> kappa, std:
                          std::span<double> gz) {
   const int p = s.p;
   thread_local Profile P;
-  thread_local std::vector<double> d;
+  thread_local std::vector<double> dg;
   profile(s, kappa, omk2, P);
-  levinson_derivs(kappa, P.phi, d);
+  levinson_adjoint(kappa, P.phi, P.G, dg);
   // ∂D/∂z(k) = (1 − κ(k)²)·∂D/∂κ(k) = n·[−2κ(k)·ws(k) − 2(1 − κ(k)²)·Σ
   // ∂φ(o)(i)/∂κ(k)·G(o)(i)]/S + 2k·κ(k), the weights w(t <= k) holding the
   // factor 1 − κ(k)².
   for (int k = 1; k <= p; ++k) {
-    double dg = 0.0;
-    for (int o = k; o <= p; ++o)
-      for (int i = 1; i <= o; ++i) dg += d[((o - 1) * p + i - 1) * p + k - 1] * P.G[(o - 1) * p + i - 1];
-    const double dS = -2.0 * kappa[k - 1] * P.ws[k - 1] - 2.0 * omk2[k - 1] * dg;
+    const double dS = -2.0 * kappa[k - 1] * P.ws[k - 1] - 2.0 * omk2[k - 1] * dg[k - 1];
     gz[k - 1] = s.n * dS / P.S + 2.0 * k * kappa[k - 1];
   }
 }

@@ -49,6 +49,6 @@ double armle_sums_deviance(const ArmleSums& s, std::span<const double> kappa, st
 // The gradient of that deviance in z, κ = tanh z (p values into gz), in
 // double: by the envelope theorem the profiled μ and σ² drop out, so ∂D/∂κ
 // is that of n·ln S at fixed μ and of the log-determinant, through the
-// derivatives of the Durbin–Levinson map κ → φ. O(p³).
+// derivatives of the Durbin–Levinson map κ → φ, taken by its adjoint. O(p²).
 void armle_sums_gradient(const ArmleSums& s, std::span<const double> kappa, std::span<const double> omk2,
                          std::span<double> gz);
