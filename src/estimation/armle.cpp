@@ -80,11 +80,13 @@ struct Problem {
   std::vector<double> kappa, omk2, grad;
 };
 
-// Component j of the point at z: κ = tanh z, 1 − κ² = exp(ln(1 − κ²)),
-// exact where κ rounds to ±1.
+// Component j of the point at z from one exponential, e = exp(−2|z|): κ =
+// ±(1 − e)/(1 + e) = tanh z, and 1 − κ² = 4e/(1 + e)², accurate where κ
+// rounds to ±1.
 void set_component(Problem& pr, int j, double z) {
-  pr.kappa[j] = std::tanh(z);
-  pr.omk2[j] = std::exp(log1mk2(z));
+  const double e = std::exp(-2.0 * std::fabs(z)), k = (1.0 - e) / (1.0 + e);
+  pr.kappa[j] = z < 0 ? -k : k;
+  pr.omk2[j] = 4.0 * e / ((1.0 + e) * (1.0 + e));
 }
 
 double evaluate(Problem& pr) {

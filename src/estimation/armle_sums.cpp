@@ -7,15 +7,23 @@
 namespace {
 
 // row[d] = Σ_{t = p+1…n} x(t)·x(t − d), d = 0 … p, and tot = Σ_{t = p+1…n}
-// x(t), raw (uncentred), each product exact in double. The inner loop runs
-// over d so that the p + 1 chains of additions are independent.
+// x(t), raw (uncentred), each product exact in double, each sum a DdSum
+// (leading sums hi, errors lo). The inner loop runs over d so that the
+// p + 1 chains of additions are independent (and vectorise).
 void raw_row(std::span<const float> x, int n, int p, std::vector<DdSum>& row, DdSum& tot) {
-  row.assign(p + 1, DdSum{});
+  std::vector<double> hi(p + 1, 0.0), lo(p + 1, 0.0);
   for (int t = p + 1; t <= n; ++t) {
     const double v = x[t - 1];
-    for (int d = 0; d <= p; ++d) row[d].add({v * static_cast<double>(x[t - 1 - d]), 0.0});
+    const float* lag = &x[t - 1 - p];  // lag[p − d] = x(t − d)
+    for (int d = 0; d <= p; ++d) {
+      const double u = v * static_cast<double>(lag[p - d]), sum = hi[d] + u, bb = sum - hi[d];
+      lo[d] += (hi[d] - (sum - bb)) + (u - bb);
+      hi[d] = sum;
+    }
     tot.add({v, 0.0});
   }
+  row.assign(p + 1, DdSum{});
+  for (int d = 0; d <= p; ++d) row[d] = DdSum{hi[d], lo[d]};
 }
 
 // The raw cross products and sums of the whole window from its first row:
