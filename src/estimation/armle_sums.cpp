@@ -48,6 +48,27 @@ void raw_window(std::span<const float> x, int n, int p, std::vector<Ddouble>& c,
     for (int j = 0; j < i; ++j) c[i * q + j] = c[j * q + i];
 }
 
+// The L·D·L' factors of the centred cross products (see armle_sums.h), in
+// double-double, rounded into s.ld and s.dl; left empty when a pivot is
+// not positive.
+void factor(ArmleSums& s) {
+  const int q = s.p + 1;
+  std::vector<Ddouble> L(q * q), D(q);
+  for (int j = 0; j < q; ++j) {
+    Ddouble d = s.c[j * q + j];
+    for (int k = 0; k < j; ++k) d = d - L[k * q + j] * L[k * q + j] * D[k];
+    if (!(d.hi > 0.0)) return;
+    D[j] = d;
+    for (int i = j + 1; i < q; ++i) {
+      Ddouble v = s.c[i * q + j];
+      for (int k = 0; k < j; ++k) v = v - L[k * q + i] * L[k * q + j] * D[k];
+      L[j * q + i] = v / d;
+    }
+  }
+  for (const Ddouble& v : L) s.ld.push_back(v.hi);
+  for (const Ddouble& v : D) s.dl.push_back(v.hi);
+}
+
 }  // namespace
 
 ArmleSums armle_sums(std::span<const float> x, int n, int p) {
@@ -68,6 +89,7 @@ ArmleSums armle_sums(std::span<const float> x, int n, int p) {
   for (const Ddouble& v : s.y) s.yd.push_back(v.hi);
   for (const Ddouble& v : s.c) s.cd.push_back(v.hi);
   for (const Ddouble& v : s.m) s.md.push_back(v.hi);
+  factor(s);
   return s;
 }
 
@@ -103,10 +125,14 @@ double log_product(std::span<const double> w) {
 void tail_form(const ArmleSums& s, std::span<const double> f, double& fcf, double& fm, double& b) {
   const int q = s.p + 1;
   fcf = fm = b = 0.0;
+  const bool factored = !s.dl.empty();
   for (int i = 0; i < q; ++i) {
-    double v = 0.0;
-    for (int j = 0; j < q; ++j) v += s.cd[i * q + j] * f[j];
-    fcf += f[i] * v;
+    double v = factored ? f[i] : 0.0;  // (L'·φ̃)(i), or (C·φ̃)(i)
+    if (factored)
+      for (int j = i + 1; j < q; ++j) v += s.ld[i * q + j] * f[j];
+    else
+      for (int j = 0; j < q; ++j) v += s.cd[i * q + j] * f[j];
+    fcf += factored ? s.dl[i] * v * v : f[i] * v;
     fm += f[i] * s.md[i];
     b += f[i];
   }

@@ -34,6 +34,13 @@ struct ArmleSums {
   std::vector<Ddouble> m;  // m[i] = Σ_{t = p+1…n} y(t − i)
   // The same rounded to double, for the double-precision deviance.
   std::vector<double> yd, cd, md;
+  // C = L·D·L' (L unit lower triangular, ld[j·(p + 1) + i] = L(i, j) for
+  // i > j, D in dl), factorised in double-double and rounded, so that
+  // φ̃'·C·φ̃ = Σ_i D(i)·((L'·φ̃)(i))², a sum of squares, loses half the digits
+  // that the form in C itself would near a unit root. Empty where C is not
+  // positive definite (n − p <= p, a constant series), and the form is
+  // then taken in C.
+  std::vector<double> ld, dl;
 };
 
 // The sums of the n values x for order p (0 <= p < n).

@@ -40,8 +40,9 @@ std::vector<double> kappa_at(int p, double scale) {
 
 // The deviance, μ and S from the sums are those of the pass over the
 // series (armle_deviance), to the rounding of either: short and long
-// series, near a unit root (a generating κ of 0.99) and with a large mean,
-// fitted with up to ten lags at partial autocorrelations up to 0.99.
+// series, near a unit root (generating roots of magnitude 0.99) and with
+// a large mean, fitted with up to ten lags at partial autocorrelations up
+// to 0.99.
 TEST(ArmleSums, DevianceEqualsThePassOverTheSeries) {
   struct Row {
     const char* name;
@@ -51,6 +52,8 @@ TEST(ArmleSums, DevianceEqualsThePassOverTheSeries) {
   };
   const Row rows[] = {{"n 30, white", 30, {}, 0.0},
                       {"n 30, AR(2) 0.99", 30, {0.99, -0.5}, 2.0},
+                      {"n 30, AR(2) double root 0.99", 30, {0.98995, -0.9801}, 0.0},
+                      {"n 1000, AR(2) double root 0.99", 1000, {0.98995, -0.9801}, 100.0},
                       {"n 100, AR(1) 0.99", 100, {0.99}, -5.0},
                       {"n 200, AR(3)", 200, {0.6, -0.4, 0.3}, 0.0},
                       {"n 500, AR(2) 0.99, mean 100", 500, {0.99, -0.95}, 100.0},
