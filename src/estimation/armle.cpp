@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "estimation/armle_refine.h"
+#include "estimation/armle_sums.h"
 
 namespace {
 
@@ -21,12 +22,10 @@ constexpr int kMleMaxIter = 400;
 constexpr double kMleGradTol = 1e-6;
 // A minimiser whose line search can make no further progress is accepted
 // when the gradient is below this times n: the deviance is a sum of n
-// terms, and near a unit root the numerical gradient stalls at about 1e-6
-// of it (seen at n = 1000, magnitude 0.97), where the coefficients are
-// within 1e-6 of the maximum.
+// terms, and near a unit root its rounding stops the line search with the
+// gradient at about 1e-6 of it (seen at n = 1000, magnitude 0.97), where
+// the coefficients are within 1e-6 of the maximum.
 constexpr double kMleStallTol = 1e-5;
-// Step of the central differences in z.
-constexpr double kMleStep = 1e-5;
 // Starting partial autocorrelations are kept inside ±kMleKappaMax, where
 // atanh is finite.
 constexpr double kMleKappaMax = 0.999999;
@@ -74,49 +73,61 @@ double deviance(std::span<const float> x, int n, std::span<const double> kappa,
   return n * std::log(S / n) + logdet;
 }
 
+// The minimiser's problem: the series' sums, and κ and 1 − κ² at the
+// point being evaluated.
 struct Problem {
-  std::span<const float> x;
-  int n = 0;
-  int p = 0;
+  ArmleSums sums;
+  std::vector<double> kappa, omk2, grad;
 };
 
-double objective(const gsl_vector* z, void* params) {
-  const Problem& pr = *static_cast<const Problem*>(params);
-  std::vector<double> kappa(pr.p), l(pr.p);
-  for (int j = 0; j < pr.p; ++j) {
-    kappa[j] = std::tanh(gsl_vector_get(z, j));
-    l[j] = log1mk2(gsl_vector_get(z, j));
-  }
+// Component j of the point at z from one exponential, e = exp(−2|z|): κ =
+// ±(1 − e)/(1 + e) = tanh z, and 1 − κ² = 4e/(1 + e)², accurate where κ
+// rounds to ±1.
+void set_component(Problem& pr, int j, double z) {
+  const double e = std::exp(-2.0 * std::fabs(z)), k = (1.0 - e) / (1.0 + e);
+  pr.kappa[j] = z < 0 ? -k : k;
+  pr.omk2[j] = 4.0 * e / ((1.0 + e) * (1.0 + e));
+}
+
+double evaluate(Problem& pr) {
   double mu = 0, S = 0;
-  const double f = deviance(pr.x, pr.n, kappa, l, mu, S);
+  const double f = armle_sums_deviance(pr.sums, pr.kappa, pr.omk2, mu, S);
   return std::isfinite(f) ? f : GSL_POSINF;
 }
 
+double objective(const gsl_vector* z, void* params) {
+  Problem& pr = *static_cast<Problem*>(params);
+  for (int j = 0; j < pr.sums.p; ++j) set_component(pr, j, gsl_vector_get(z, j));
+  return evaluate(pr);
+}
+
+// The analytic gradient in z (armle_sums_gradient) at the point set.
+void gradient_here(Problem& pr, gsl_vector* g) {
+  armle_sums_gradient(pr.sums, pr.kappa, pr.omk2, pr.grad);
+  for (int j = 0; j < pr.sums.p; ++j) gsl_vector_set(g, j, pr.grad[j]);
+}
+
 void gradient(const gsl_vector* z, void* params, gsl_vector* g) {
-  const Problem& pr = *static_cast<const Problem*>(params);
-  std::unique_ptr<gsl_vector, decltype(&gsl_vector_free)> zz(gsl_vector_alloc(pr.p), gsl_vector_free);
-  gsl_vector_memcpy(zz.get(), z);
-  for (int j = 0; j < pr.p; ++j) {
-    const double z0 = gsl_vector_get(z, j);
-    gsl_vector_set(zz.get(), j, z0 + kMleStep);
-    const double up = objective(zz.get(), params);
-    gsl_vector_set(zz.get(), j, z0 - kMleStep);
-    const double down = objective(zz.get(), params);
-    gsl_vector_set(zz.get(), j, z0);
-    gsl_vector_set(g, j, (up - down) / (2.0 * kMleStep));
-  }
+  Problem& pr = *static_cast<Problem*>(params);
+  for (int j = 0; j < pr.sums.p; ++j) set_component(pr, j, gsl_vector_get(z, j));
+  gradient_here(pr, g);
 }
 
 void both(const gsl_vector* z, void* params, double* f, gsl_vector* g) {
   *f = objective(z, params);
-  gradient(z, params, g);
+  gradient_here(*static_cast<Problem*>(params), g);
 }
 
-// Runs the minimiser from z; leaves the optimum in z. True when converged.
-bool minimise(Problem& pr, gsl_vector* z) {
-  gsl_multimin_function_fdf fdf{objective, gradient, both, static_cast<size_t>(pr.p), &pr};
+// Runs the minimiser from z; leaves where it stopped in z. kDone when it
+// converged, kStalled when it stopped short of its tolerance at a finite
+// deviance, kFailed when the deviance there is not finite.
+enum class Minimum { kDone, kStalled, kFailed };
+
+Minimum minimise(Problem& pr, gsl_vector* z) {
+  const int p = pr.sums.p;
+  gsl_multimin_function_fdf fdf{objective, gradient, both, static_cast<size_t>(p), &pr};
   std::unique_ptr<gsl_multimin_fdfminimizer, decltype(&gsl_multimin_fdfminimizer_free)> s(
-      gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, pr.p),
+      gsl_multimin_fdfminimizer_alloc(gsl_multimin_fdfminimizer_vector_bfgs2, p),
       gsl_multimin_fdfminimizer_free);
   gsl_multimin_fdfminimizer_set(s.get(), &fdf, z, 0.01, 0.1);
   bool done = false;
@@ -124,15 +135,10 @@ bool minimise(Problem& pr, gsl_vector* z) {
     if (gsl_multimin_test_gradient(s->gradient, kMleGradTol) == GSL_SUCCESS) done = true;
     else if (gsl_multimin_fdfminimizer_iterate(s.get()) != GSL_SUCCESS) break;
   }
-  if (!done) done = gsl_multimin_test_gradient(s->gradient, kMleStallTol * pr.n) == GSL_SUCCESS;
+  if (!done) done = gsl_multimin_test_gradient(s->gradient, kMleStallTol * pr.sums.n) == GSL_SUCCESS;
   gsl_vector_memcpy(z, s->x);
-  return done && std::isfinite(s->f);
-}
-
-// The deviance at κ alone, for the refinement's Hessian.
-double deviance_at(std::span<const float> x, int n, std::span<const double> kappa) {
-  double mu = 0, S = 0;
-  return armle_deviance(x, n, kappa, mu, S);
+  if (!std::isfinite(s->f)) return Minimum::kFailed;
+  return done ? Minimum::kDone : Minimum::kStalled;
 }
 
 }  // namespace
@@ -150,17 +156,22 @@ int armle(std::span<const float> x, int n, int p, std::span<const double> kappa0
   gsl_set_error_handler_off();
   std::vector<double> kappa(p), l(p);
   if (p > 0) {
-    Problem pr{x, n, p};
+    Problem pr{armle_sums(x, n, p), std::vector<double>(p), std::vector<double>(p), std::vector<double>(p)};
     std::unique_ptr<gsl_vector, decltype(&gsl_vector_free)> z(gsl_vector_alloc(p), gsl_vector_free);
     for (int j = 0; j < p; ++j)
       gsl_vector_set(z.get(), j, std::atanh(std::clamp(kappa0[j], -kMleKappaMax, kMleKappaMax)));
-    if (!minimise(pr, z.get())) return kArNotConverged;
+    const Minimum m = minimise(pr, z.get());
+    if (m == Minimum::kFailed) return kArNotConverged;
     for (int j = 0; j < p; ++j) kappa[j] = std::tanh(gsl_vector_get(z.get(), j));
     // The estimate is the refinement's, the same bits from wherever within
     // its tolerance GSL stopped; where the refinement declines it stays
     // GSL's, and ln(1 − κ²) is taken from z, which stays finite where κ
-    // rounds to ±1.
-    const bool refined = armle_refine(x, n, kappa, deviance_at);
+    // rounds to ±1. Where GSL stalled short of its tolerance (in a valley
+    // so flat that the decrease its line search looks for is within the
+    // deviance's rounding), the fit stands only if the Newton steps, on
+    // the exact gradient, reach the stationary point from there.
+    const bool refined = armle_refine(pr.sums, kappa);
+    if (m == Minimum::kStalled && !refined) return kArNotConverged;
     for (int j = 0; j < p; ++j)
       l[j] = refined ? std::log((1.0 - kappa[j]) * (1.0 + kappa[j])) : log1mk2(gsl_vector_get(z.get(), j));
   }

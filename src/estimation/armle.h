@@ -10,7 +10,9 @@
 // −2 ln L = n·ln(2π) + n·ln(S/n) + n + Σ_t ln r(t), S = Σ_t (a(t) −
 // μ·b(t))²/r(t). The maximisation runs over z(j) = atanh κ(j), so every
 // step is a stationary model, with GSL's BFGS minimiser (multimin) from
-// the caller's starting κ (Burg's); from GSL's optimum, armle_refine
+// the caller's starting κ (Burg's), on the deviance and its analytic
+// gradient from the series' sums (armle_sums.h, O(p²) each an
+// evaluation after one O(n·p) pass); from GSL's optimum, armle_refine
 // (armle_refine.h) takes the last Newton steps in double-double, so that
 // the estimate's bits do not depend on where within its tolerance GSL
 // stopped, which differs between builds of GSL (aarch64's, for one).

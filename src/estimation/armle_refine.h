@@ -19,19 +19,21 @@
 
 #include <span>
 
-// Refines kappa (p values, |κ| < 1, GSL's optimum of the deviance of the n
-// values x) in place. True when the steps converged (also for p = 0);
-// false, with kappa unchanged, when the start or a step is outside |κ| <
-// kRefineEdge, the Hessian at the start is not positive definite or not
-// finite (a constant series, say), or the steps do not settle within
-// their cap. The estimate then stays GSL's, whose last digits may differ
-// between builds of GSL.
+#include "estimation/armle_sums.h"
+
+// Refines kappa (p values, |κ| < 1, GSL's optimum of the deviance of the
+// series whose sums s are, armle_sums.h) in place. True when the steps
+// converged (also for p = 0); false, with kappa unchanged, when the start
+// or a step is outside |κ| < kRefineEdge, the Hessian at the start is not
+// positive definite or not finite (a constant series, say), or the steps
+// do not settle within their cap. The estimate then stays GSL's, whose last
+// digits may differ between builds of GSL.
 //
-// deviance is the double-precision deviance of the same model at κ
-// (armle's, armle_deviance less its μ and S), whose Hessian at the start
-// sets the steps; its rounding changes how fast they converge, not where.
-using ArmleDeviance = double (*)(std::span<const float> x, int n, std::span<const double> kappa);
-bool armle_refine(std::span<const float> x, int n, std::span<double> kappa, ArmleDeviance deviance);
+// The gradient is taken from the sums in double-double, O(p²) a step; the
+// Hessian, by central differences of the double-precision gradient from
+// the same sums (armle_sums_gradient), sets the steps: its rounding
+// changes how fast they converge, not where.
+bool armle_refine(const ArmleSums& s, std::span<double> kappa);
 
 // The refinement works within |κ| < 1 − 2^-20, where 1 − κ² keeps at
 // least 21 bits (armle's starts are clamped to 1 − 1e-6, about the same).

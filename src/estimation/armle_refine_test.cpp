@@ -42,11 +42,6 @@ std::vector<double> kappa_of(std::vector<double> phi) {
   return kappa;
 }
 
-double deviance(std::span<const float> x, int n, std::span<const double> kappa) {
-  double mu = 0, S = 0;
-  return armle_deviance(x, n, kappa, mu, S);
-}
-
 struct Series {
   const char* name;
   int n;
@@ -77,13 +72,13 @@ TEST(ArmleRefine, EndsOnTheSameBitsFromEveryStartNearTheOptimum) {
     ASSERT_EQ(armle(x, s.n, s.p, burg, f), kArOk);
     // The fit's κ, back from its φ, rounded on the way; refined again.
     std::vector<double> best = kappa_of(f.phi);
-    ASSERT_TRUE(armle_refine(x, s.n, best, deviance));
+    ASSERT_TRUE(armle_refine(armle_sums(x, s.n, s.p), best));
     for (double d : {1e-12, -3e-10, 1e-8, -2e-7, 5e-6}) {
       SCOPED_TRACE(d);
       std::vector<double> k = best;
       // A different move on each coordinate, not one common shift.
       for (int j = 0; j < s.p; ++j) k[j] += (j % 2 ? -d : d) * (1.0 + 0.37 * j);
-      ASSERT_TRUE(armle_refine(x, s.n, k, deviance));
+      ASSERT_TRUE(armle_refine(armle_sums(x, s.n, s.p), k));
       for (int j = 0; j < s.p; ++j) EXPECT_EQ(k[j], best[j]) << "lag " << j + 1;
     }
   }
@@ -140,7 +135,7 @@ TEST(ArmleRefine, DeclinesWhereItCannotStepAndLeavesKappaAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<double> k = c.kappa;
-    EXPECT_FALSE(armle_refine(c.x, 200, k, deviance));
+    EXPECT_FALSE(armle_refine(armle_sums(c.x, 200, static_cast<int>(k.size())), k));
     EXPECT_EQ(k, c.kappa);
   }
 }
