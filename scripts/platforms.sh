@@ -39,7 +39,7 @@ for w in "${which[@]}"; do
       filter='Examples.*:KernelLevels.*:Lagsums.*:Port.*:Far.*:Stat.*:ArgenTest.*:L90rand*'
       filter+=':Uniform.*:Cpu*:Fields*:Unit*:Ols*:Dcho*:Dinverse*:Cdchi*:Polycof*:Study*:Report*'
       filter+=':Outputs*:Forecast*:Noise*:PlatformFiles.*'
-      filter+=':ArMle.*:ArMethod.*:ArmleRefine.*:Ddouble.*'
+      filter+=':ArMle.*:ArMethod.*:ArOls.*:ArYw.*:ArBurg.*:ArmleSums.*:ArmleRefine.*:Ddouble.*'
       filter+='-PlatformFiles.RunProgramReportsStatusAndStandardError'
       qemu-aarch64 -L /usr/aarch64-linux-gnu build-aarch64/quintrel_tests --gtest_brief=1 \
         --gtest_filter="$filter"
