@@ -30,6 +30,14 @@ void journal_start(Io& io, Journal& j, const ProgramBlock& pb, std::uint64_t see
   j.sink = io.plat.create(io.outdir + kJournalFile, status);
   if (!j.sink) return;
   j.rows = tallied(pb) && !pb.csv;
+  // What the job wrote before its first run (the CSV files' heads, the
+  // report's first records) is on disk before its sizes are taken: a kill
+  // before the first batch of runs reaches the journal resumes from them.
+  // A refused write stays with its unit for the first run's flush.
+  for (const JournalOutput& o : kJournalOutputs) {
+    Unit& u = io.*o.unit;
+    if (u.is_open()) u.flush();
+  }
   std::string head = "quintrel resume\ncontrol " + control_digest(io.plat) + "\nseed " + std::to_string(seed) + "\n";
   append_after(head, before, sizes_now(io));
   j.sink->write(head);

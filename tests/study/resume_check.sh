@@ -114,11 +114,49 @@ trial() {
   echo "$kind SIG$signal after $delay ms ($rows rows of Runs.csv): resumed to the uninterrupted outputs"
 }
 
+# A kill within the job's first runs, before the journal holds a batch of
+# them: as soon as Runs.csv has two rows. The resume goes on from what the
+# job wrote before its first run (the CSV files' heads among it).
+early_trial() {
+  local kind=$1 dir="$top/$kind-early" csv
+  mkdir "$dir"
+  cd "$dir"
+  control "$kind" > quintrel.cnl
+  csv=$(runs_of "$kind")
+  "$prog" $(args_of "$kind") < /dev/null > out 2> err &
+  pid=$!
+  # Counted by the shell itself, without a process per look, so that the
+  # kill comes within a few runs.
+  rows=0
+  while [ "$rows" -lt 3 ] && kill -0 "$pid" 2>/dev/null; do
+    mapfile -t lines < "$csv" 2>/dev/null || lines=()
+    rows=${#lines[@]}
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null && status=0 || status=$?
+  pid=
+  [ "$status" = 137 ] || fail "$kind early SIGKILL: status $status (the job ended before its third run was written)"
+  "$prog" --resume $(args_of "$kind") < /dev/null > out 2> err || fail "$kind early SIGKILL: resume failed: $(cat out err)"
+  rm out err
+  digest "$dir" > "$dir.digest"
+  diff "$top/ref-$kind.digest" "$dir.digest" > /dev/null ||
+    fail "$kind early SIGKILL ($rows rows): the resumed outputs differ: $(diff "$top/ref-$kind.digest" "$dir.digest" | head -5)"
+  cd "$top"
+  rm -rf "$dir" "$dir.digest"
+  echo "$kind SIGKILL after $rows rows of Runs.csv seen (the journal takes 64 runs at a time): resumed to the uninterrupted outputs"
+}
+
 kinds=(${KINDS:-serial jobs2 methods part})
+early=0
 for kind in "${kinds[@]}"; do
   reference "$kind"
   for signal in KILL TERM INT; do
     for n in $(seq "$trials"); do trial "$kind" "$signal" "$n"; done
   done
+  # The kind `methods` writes no Runs.csv to watch.
+  if [ "$kind" != methods ]; then
+    early_trial "$kind"
+    early=$((early + 1))
+  fi
 done
-echo "resume: $((${#kinds[@]} * 3 * trials)) kills resumed to the uninterrupted outputs"
+echo "resume: $((${#kinds[@]} * 3 * trials + early)) kills resumed to the uninterrupted outputs"
