@@ -58,18 +58,31 @@ const Series kSeries[] = {
     {"n 500, root 0.97", 500, 1.5695, -0.9409, 7, 4},
 };
 
+// A row's series, Burg's κ of its order (the maximisation's start) and the
+// maximum-likelihood fit from there.
+struct Fitted {
+  std::vector<float> x;
+  std::vector<double> burg;
+  ArFit f;
+};
+
+Fitted fit_row(const Series& s) {
+  Fitted r;
+  r.x = ar2(s.n, s.phi1, s.phi2, s.seed);
+  double m = 0;
+  EXPECT_TRUE(arburg(r.x, s.n, s.p, r.burg, m));
+  EXPECT_EQ(armle(r.x, s.n, s.p, r.burg, r.f), kArOk);
+  return r;
+}
+
 // The property that makes the estimate the same on every platform: from
 // any start within GSL's tolerance of the optimum (and well beyond it),
 // the refinement ends on the same bits.
 TEST(ArmleRefine, EndsOnTheSameBitsFromEveryStartNearTheOptimum) {
   for (const Series& s : kSeries) {
     SCOPED_TRACE(s.name);
-    const std::vector<float> x = ar2(s.n, s.phi1, s.phi2, s.seed);
-    std::vector<double> burg;
-    double m = 0;
-    ASSERT_TRUE(arburg(x, s.n, s.p, burg, m));
-    ArFit f;
-    ASSERT_EQ(armle(x, s.n, s.p, burg, f), kArOk);
+    const auto [x, burg, f] = fit_row(s);
+    if (HasFailure()) return;
     // The fit's κ, back from its φ, rounded on the way; refined again.
     std::vector<double> best = kappa_of(f.phi);
     ASSERT_TRUE(armle_refine(armle_sums(x, s.n, s.p), best));
@@ -90,12 +103,8 @@ TEST(ArmleRefine, EndsOnTheSameBitsFromEveryStartNearTheOptimum) {
 TEST(ArmleRefine, EndsAtTheMinimumOfTheDeviance) {
   for (const Series& s : kSeries) {
     SCOPED_TRACE(s.name);
-    const std::vector<float> x = ar2(s.n, s.phi1, s.phi2, s.seed);
-    std::vector<double> burg;
-    double m = 0;
-    ASSERT_TRUE(arburg(x, s.n, s.p, burg, m));
-    ArFit f;
-    ASSERT_EQ(armle(x, s.n, s.p, burg, f), kArOk);
+    const auto [x, burg, f] = fit_row(s);
+    if (HasFailure()) return;
     const std::vector<double> refined = kappa_of(f.phi);
     double mu = 0, S = 0;
     const double at = armle_deviance(x, s.n, refined, mu, S);

@@ -87,6 +87,19 @@ kill_after_delay() {
   [ "$status" != 0 ]
 }
 
+# resume_and_compare KIND DIR WHAT: resumes the killed job in DIR (the
+# working directory), compares its outputs with the uninterrupted job's and
+# removes DIR; WHAT names the trial in a failure.
+resume_and_compare() {
+  "$prog" --resume $(args_of "$1") < /dev/null > out 2> err || fail "$3: resume failed: $(cat out err)"
+  rm out err
+  digest "$2" > "$2.digest"
+  diff "$top/ref-$1.digest" "$2.digest" > /dev/null ||
+    fail "$3: the resumed outputs differ: $(diff "$top/ref-$1.digest" "$2.digest" | head -5)"
+  cd "$top"
+  rm -rf "$2" "$2.digest"
+}
+
 # One trial: start, wait a random time within the first four fifths of
 # the uninterrupted job's (shorter again when the job ended first), kill,
 # resume, compare.
@@ -104,13 +117,7 @@ trial() {
     TERM) [ "$status" = 143 ] || fail "$kind SIGTERM: status $status" ;;
     KILL) [ "$status" = 137 ] || fail "$kind SIGKILL: status $status" ;;
   esac
-  "$prog" --resume $(args_of "$kind") < /dev/null > out 2> err || fail "$kind $signal: resume failed: $(cat out err)"
-  rm out err
-  digest "$dir" > "$dir.digest"
-  diff "$top/ref-$kind.digest" "$dir.digest" > /dev/null ||
-    fail "$kind $signal (killed after $delay ms, $rows rows): the resumed outputs differ: $(diff "$top/ref-$kind.digest" "$dir.digest" | head -5)"
-  cd "$top"
-  rm -rf "$dir" "$dir.digest"
+  resume_and_compare "$kind" "$dir" "$kind $signal (killed after $delay ms, $rows rows)"
   echo "$kind SIG$signal after $delay ms ($rows rows of Runs.csv): resumed to the uninterrupted outputs"
 }
 
@@ -129,20 +136,15 @@ early_trial() {
   # kill comes within a few runs.
   rows=0
   while [ "$rows" -lt 3 ] && kill -0 "$pid" 2>/dev/null; do
-    mapfile -t lines < "$csv" 2>/dev/null || lines=()
+    lines=()
+    [ -f "$csv" ] && mapfile -t lines < "$csv"
     rows=${#lines[@]}
   done
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null && status=0 || status=$?
   pid=
   [ "$status" = 137 ] || fail "$kind early SIGKILL: status $status (the job ended before its third run was written)"
-  "$prog" --resume $(args_of "$kind") < /dev/null > out 2> err || fail "$kind early SIGKILL: resume failed: $(cat out err)"
-  rm out err
-  digest "$dir" > "$dir.digest"
-  diff "$top/ref-$kind.digest" "$dir.digest" > /dev/null ||
-    fail "$kind early SIGKILL ($rows rows): the resumed outputs differ: $(diff "$top/ref-$kind.digest" "$dir.digest" | head -5)"
-  cd "$top"
-  rm -rf "$dir" "$dir.digest"
+  resume_and_compare "$kind" "$dir" "$kind early SIGKILL ($rows rows)"
   echo "$kind SIGKILL after $rows rows of Runs.csv seen (the journal takes 64 runs at a time): resumed to the uninterrupted outputs"
 }
 
